@@ -1,0 +1,116 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+#include "board/Move.h"
+#include "def/Definitions.h"
+
+// Raised by inputFen for text it cannot read; the board is left exactly as it was.
+class FenError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The one mutable chess position. It is kept twice over: boardArray says what stands on each 0x88
+// square, and twelve piece lists say where the pieces of each kind and colour stand, with
+// boardArrayUnique giving each occupied square's index inside its list. Beside the position: side
+// to move, castling rights, en-passant square (-1 when none), the two counters, both incremental
+// keys and the per-ply history that lets a move be taken back.
+//
+// The order inside a piece list is the order of addPiece calls, changed only by removals (the last
+// entry moves into the freed slot); generation, evaluation and attack tests visit pieces in that
+// order, so it is part of the engine's behaviour.
+class Board {
+public:
+    static constexpr int HISTORY_SIZE = 4096;  // plies of history: game moves plus the search path
+    static constexpr int PIECE_LIST_SIZE = 10;  // pieces of one kind and colour
+
+    // One list per piece kind and colour; it keeps its owner's boardArrayUnique in step.
+    class PieceList {
+    public:
+        std::array<int, PIECE_LIST_SIZE> pieces{};
+        int count = 0;
+        Board* owner = nullptr;
+
+        void addPiece(int square);
+        void removePiece(int square);
+        // Called before boardArray changes, so boardArray[to] still shows what stood there; a
+        // non-king piece on `to` is taken off its own list.
+        void updateIndex(int from, int to);
+    };
+
+    std::array<int, 128> boardArray{};
+    std::int64_t zobristKey = 0;
+    std::int64_t pawnZobristKey = 0;
+    std::array<int, 128> boardArrayUnique{};
+    int toMove = 1;
+    int enPassant = -1;
+    int white_castle = 0;
+    int black_castle = 0;
+    int movesFifty = 0;
+    int movesFull = 0;
+    // history[i]: en-passant square (0 for none) in bits 0-6, white_castle in bits 7-8,
+    // black_castle in bits 9-10 and the fifty-move counter from bit 16 on, as before move i.
+    std::array<int, HISTORY_SIZE> history{};
+    std::array<int, HISTORY_SIZE> captureHistory{};
+    std::array<std::int64_t, HISTORY_SIZE> zobristHistory{};
+    std::array<std::int64_t, HISTORY_SIZE> pawnZobristHistory{};
+    int historyIndex = 0;
+    std::array<int, 256> tempArray{};
+    PieceList w_pawns, b_pawns, w_knights, b_knights, w_bishops, b_bishops, w_rooks, b_rooks, w_queens,
+        b_queens, w_king, b_king;
+
+    Board();
+    Board(const Board& other);
+    Board& operator=(const Board& other);
+
+    // The list that holds pieces of `code` (1..6 or -1..-6).
+    PieceList& listFor(int code);
+
+    // FEN in and out. inputFen reads into a scratch position and commits it only when the text is
+    // whole; fields the text leaves out keep their previous values. Throws FenError otherwise.
+    void inputFen(const std::string& fen);
+    std::string getFen() const;
+    void setupStart();
+
+    // Making and unmaking moves (no legality test; the caller tests the king afterwards).
+    void makeMove(int move);
+    void unmakeMove(int move);
+    void nullmoveToggle();
+
+    // Attack tests.
+    bool isAttacked(int square, int side) const;
+    int getAttackers(int* attackers, int square, int side) const;
+    bool isInCheck() const;
+    bool traverseDelta(int attacker, int attacked) const;
+    static constexpr int rank(int square) { return square / 16; }
+    static constexpr int file(int square) { return square % 16; }
+    static constexpr int distance(int a, int b) {
+        const int df = a % 16 - b % 16;
+        const int dr = a / 16 - b / 16;
+        const int adf = df < 0 ? -df : df;
+        const int adr = dr < 0 ? -dr : dr;
+        return adf > adr ? adf : adr;
+    }
+
+    // Generators: write moves[startIndex..] and return how many were written.
+    int gen_caps(Move* moves, int startIndex);
+    int gen_caps_and_promotions(Move* moves, int startIndex);
+    int gen_noncaps(Move* moves, int startIndex);
+    int gen_allLegalMoves(Move* moves, int startIndex);
+    int gen_caps_delta(int index, const int* delta, int count, bool sliding, Move* moves, int startIndex);
+    int gen_noncaps_delta(int index, const int* delta, int count, bool sliding, Move* moves, int startIndex);
+    bool validateHashMove(int move);
+    bool validateKiller(int move);
+
+    // Check evasions.
+    int gen_checkEvasions(Move* moves, int startIndex);
+    int getAttackingMoves(Move* moves, int square, int side, int startIndex);
+    int getInterveneMoves(Move* moves, int square, int side, int startIndex);
+
+private:
+    void bindLists();
+};

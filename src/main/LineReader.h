@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+
+// A buffered line reader over a file descriptor. Lines end at LF, CR or CR LF (a pending CR is
+// remembered so that the LF after it does not make an empty line). lineWaiting() answers without
+// blocking: unread bytes in the buffer, or poll() reporting input (end of input counts, so that
+// the next readLine returns false at once).
+class LineReader {
+public:
+    explicit LineReader(int fd);
+
+    // Reads one line without its terminator; false at end of input (a last unterminated line is
+    // still returned first).
+    bool readLine(std::string& line);
+    bool lineWaiting();
+    bool atEof() const { return eof && start == end; }
+
+private:
+    bool fill();
+
+    static constexpr int BUFFER_SIZE = 65536;
+    int fd;
+    char buffer[BUFFER_SIZE];
+    int start = 0;
+    int end = 0;
+    bool eof = false;
+    bool pendingCr = false;
+};

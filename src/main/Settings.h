@@ -1,0 +1,58 @@
+#pragma once
+
+#include "transtable/EvalTable.h"
+#include "transtable/PawnTable.h"
+#include "transtable/RepTable.h"
+#include "transtable/TranspositionTable.h"
+
+class Book;
+
+// The program-wide owner of the four hash tables, the opening book and the Ponder and OwnBook
+// switches. Tables are held by value and replaced in place by their size setters, so references
+// handed out stay valid.
+class Settings {
+public:
+    static constexpr int TT_MIN = 1, TT_MAX = 512;
+    static constexpr int EVAL_MIN = 1, EVAL_MAX = 32;
+    static constexpr int PAWN_MIN = 1, PAWN_MAX = 32;
+
+    static Settings& getInstance();
+    static int getREP_SIZE() { return 131072; }
+
+    TranspositionTable& getTranspositionTable() { return transpositionTable; }
+    EvalTable& getEvalHash() { return evalHash; }
+    PawnTable& getPawnHash() { return pawnHash; }
+    RepTable& getRepTable() { return repTable; }
+    Book* getBook() const { return book; }
+    bool getPonder() const { return ponder; }
+    bool isUseOwnBook() const { return useOwnBook; }
+    int getTt_size() const { return tt_size; }
+    int getEval_size() const { return eval_size; }
+    int getPawn_size() const { return pawn_size; }
+
+    // Each setter builds a new, empty table, even for an unchanged size. A size outside the
+    // supported range throws std::invalid_argument with a message naming the range; the old
+    // table stays.
+    void setTranspositionTableSize(int megabytes);
+    void setEvalTableSize(int megabytes);
+    void setPawnTableSize(int megabytes);
+    void setPonder(bool b) { ponder = b; }
+    void setUseOwnBook(bool b);
+
+    Settings(const Settings&) = delete;
+    Settings& operator=(const Settings&) = delete;
+
+private:
+    Settings();
+
+    TranspositionTable transpositionTable{1};
+    EvalTable evalHash{1};
+    PawnTable pawnHash{1};
+    RepTable repTable{1};
+    int tt_size = 0;
+    int eval_size = 0;
+    int pawn_size = 0;
+    Book* book = nullptr;
+    bool ponder = false;
+    bool useOwnBook = false;
+};

@@ -1,0 +1,53 @@
+#include "main/Text.h"
+
+#include <cctype>
+#include <charconv>
+
+std::vector<std::string> Text::split(const std::string& line, char separator) {
+    std::vector<std::string> words;
+    std::string::size_type begin = 0;
+    while (true) {
+        const std::string::size_type at = line.find(separator, begin);
+        if (at == std::string::npos) {
+            words.push_back(line.substr(begin));
+            break;
+        }
+        words.push_back(line.substr(begin, at - begin));
+        begin = at + 1;
+    }
+    while (!words.empty() && words.back().empty()) words.pop_back();
+    return words;
+}
+
+std::string Text::trim(const std::string& text) {
+    std::string::size_type begin = 0;
+    std::string::size_type end = text.size();
+    while (begin < end && static_cast<unsigned char>(text[begin]) <= 32) ++begin;
+    while (end > begin && static_cast<unsigned char>(text[end - 1]) <= 32) --end;
+    return text.substr(begin, end - begin);
+}
+
+std::optional<int> Text::parseInt(const std::string& text) {
+    if (text.empty()) return std::nullopt;
+    // from_chars accepts a leading '-' but not '+', which is what the rule wants.
+    if (text[0] == '-' && (text.size() == 1 || !std::isdigit(static_cast<unsigned char>(text[1]))))
+        return std::nullopt;
+    int value = 0;
+    const char* first = text.data();
+    const char* last = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(first, last, value);
+    if (ec != std::errc() || ptr != last) return std::nullopt;
+    return value;
+}
+
+bool Text::parseBool(const std::string& text) {
+    if (text.size() != 4) return false;
+    const char* expected = "true";
+    for (int i = 0; i < 4; ++i)
+        if (std::tolower(static_cast<unsigned char>(text[i])) != expected[i]) return false;
+    return true;
+}
+
+bool Text::startsWith(const std::string& text, const std::string& prefix) {
+    return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// The text rules of every command line, in one place.
+class Text {
+public:
+    // Cuts at every single space: inner empty words are kept, a leading space gives an empty first
+    // word, empty words at the end are dropped ("help " is one word).
+    static std::vector<std::string> split(const std::string& line, char separator = ' ');
+    // Removes leading and trailing characters with a code of 32 or less.
+    static std::string trim(const std::string& text);
+    // An optional "-" and decimal digits, the whole text, within the 32-bit range.
+    static std::optional<int> parseInt(const std::string& text);
+    // True exactly for "true" in any mix of letter cases.
+    static bool parseBool(const std::string& text);
+    static bool startsWith(const std::string& text, const std::string& prefix);
+};

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+
+#include "main/LineReader.h"
+
+class Board;
+
+// The two text front ends: the console command loop and UCI mode. Every line the program reads
+// from standard input goes through `reader`, the console, UCI mode and the search's poll alike.
+class Uci {
+public:
+    static LineReader reader;
+
+    [[noreturn]] static void lineInput();  // the console loop
+    [[noreturn]] static void uci();        // UCI mode
+    // Throws std::invalid_argument for an empty help line or one of more than two words.
+    static void displayHelp(const std::string& command);
+
+    static std::string extractFEN(const std::string& line);
+    // The text after the first " moves ", or "" when there is none.
+    static std::string extractMoves(const std::string& line);
+    static int receiveMove(const std::string& text, Board& board);
+};

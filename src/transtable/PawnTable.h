@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+// Direct-mapped cache of the two pawn-structure scores and the passer file set, keyed by the pawn
+// key and always replaced. Entry: three ints, ((black + 16383) << 16) + (white + 16383), the
+// passers bit set, and the upper 32 bits of the key.
+class PawnTable {
+public:
+    static constexpr int EVAL_MISS = 32001;
+
+    int HASHSIZE = 0;
+    std::vector<int> hashtable;
+
+    explicit PawnTable(int megabytes);
+
+    // On a hit restores Evaluation::passers and returns the packed word; otherwise EVAL_MISS.
+    int probePawnEval(std::int64_t key) const;
+    void recordPawnEval(std::int64_t key, int white, int black, int passers);
+    void clear();
+};

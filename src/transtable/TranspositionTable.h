@@ -1,0 +1,36 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+class Board;
+
+// Direct-mapped: one 16-byte entry per slot (four ints), always replaced: the newest store wins,
+// whatever its depth. Word 0 packs score + 0x1FFFF in bits 0-17, a marker bit 18 (so a written
+// word is never 0), the bound kind in bits 20-21 and the depth in plies from bit 22; word 1 is the
+// move; words 2 and 3 are the upper and lower halves of the key. Mate scores are stored as
+// searched, with no adjustment for the ply. Slot = key mod HASHSIZE.
+class TranspositionTable {
+public:
+    static constexpr int HASH_EXACT = 0;
+    static constexpr int HASH_UPPER = 1;
+    static constexpr int HASH_LOWER = 2;
+    static constexpr int PV_LENGTH = 128;  // size of the line collectPV returns
+
+    int HASHSIZE = 0;
+    std::vector<int> hashtable;
+
+    explicit TranspositionTable(int megabytes);
+
+    void record(std::int64_t key, int depth, int kind, int score, int move);
+    bool entryExists(std::int64_t key) const;
+    int getDepth(std::int64_t key) const;
+    int getFlag(std::int64_t key) const;
+    int getEval(std::int64_t key) const;
+    int getMove(std::int64_t key) const;
+    void clear();
+    // Follows the stored moves from the board's position, at most 20 of them; the board is
+    // unchanged afterwards. The rest of the line is 0.
+    std::array<int, PV_LENGTH> collectPV(Board& board) const;
+};
