@@ -540,3 +540,64 @@ TEST_F(UciProgramTest, BookMoveNotLegalIsSearchedOver) {
     expectLegalBestmove(last(lines), boardAfter(START_FEN, {}));
     quit();
 }
+
+// A real host: the xboard-to-UCI adapter starts Varnolt from an ini file and plays a game with a
+// clock against moves chosen here; every move Varnolt sends is replayed on a Board.
+TEST(UciHostTest, XboardAdapterPlaysLegalMoves) {
+    const std::string adapter = "/usr/games/polyglot";
+    if (access(adapter.c_str(), X_OK) != 0) GTEST_SKIP() << adapter << " is not installed (Debian package polyglot)";
+    TempDir dir;
+    const std::string ini = (std::filesystem::path(dir.path) / "varnolt.ini").string();
+    {
+        std::ofstream out(ini);
+        out << "[PolyGlot]\n"
+            << "EngineCommand = " << std::filesystem::absolute(VARNOLT_BINARY).string() << "\n"
+            << "EngineDir = " << dir.path << "\n"
+            << "Book = false\n"
+            << "Log = false\n"
+            << "[Engine]\n"
+            << "Hash = 8\n";
+    }
+    EngineProcess host(adapter, {ini}, dir.path);
+    ASSERT_TRUE(host.started());
+    host.send("xboard");
+    host.send("protover 2");
+    ASSERT_EQ(last(host.readUntil([](const std::string& l) { return l == "feature done=1"; })), "feature done=1");
+    host.send("new");
+    host.send("level 0 1 0");
+    host.send("time 1000");
+    host.send("otim 1000");
+    host.send("go");
+
+    Board board;
+    board.setupStart();
+    int engineClock = 1000;  // centiseconds
+    const int ENGINE_MOVES = 10;
+    for (int n = 0; n < ENGINE_MOVES; ++n) {
+        SCOPED_TRACE("engine move " + std::to_string(n + 1) + " in " + board.getFen());
+        const std::vector<std::string> lines = host.readUntil(
+            [](const std::string& l) { return l.rfind("move ", 0) == 0 || l.find("1-0") == 0 || l.find("0-1") == 0 ||
+                                              l.find("1/2-1/2") == 0; },
+            30000);
+        const std::string line = last(lines);
+        ASSERT_EQ(line.rfind("move ", 0), 0u) << "no move from the host, last line: " << line;
+        const int move = Uci::receiveMove(line.substr(5), board);
+        ASSERT_NE(move, 0) << "illegal move " << line;
+        board.makeMove(move);
+        // The reply: a legal move picked by a fixed rule; stop when the game is over.
+        std::array<Move, 256> moves;
+        const int count = board.gen_allLegalMoves(moves.data(), 0);
+        if (count == 0) break;
+        const int reply = moves[(n * 7 + 3) % count].move;
+        board.makeMove(reply);
+        if (board.gen_allLegalMoves(moves.data(), 0) == 0) break;
+        engineClock -= 50;
+        host.send("time " + std::to_string(engineClock));
+        host.send("otim 1000");
+        host.send("usermove " + Move::inputNotation(reply));
+    }
+    host.send("ping 7");
+    EXPECT_EQ(last(host.readUntil([](const std::string& l) { return l == "pong 7"; })), "pong 7");
+    host.send("quit");
+    EXPECT_EQ(host.waitExit(), std::optional<int>(0));
+}
