@@ -168,6 +168,26 @@ TEST_F(UciProgramTest, GreetingBeforeAnyInput) {
     }
 }
 
+// "-test" runs the depth-10 speed test to its end before the chosen front end starts; it takes
+// minutes, so it runs only with VARNOLT_SLOW=1.
+TEST_F(UciProgramTest, SpeedTestWordBeforeEitherFrontEnd) {
+    const char* slow = std::getenv("VARNOLT_SLOW");
+    if (slow == nullptr || std::string(slow) != "1") GTEST_SKIP() << "the speed test runs with VARNOLT_SLOW=1";
+    const std::vector<std::vector<std::string>> argLists = {{"-test", "-console"}, {"-console", "-test"}, {"-test"}};
+    for (const auto& args : argLists) {
+        SCOPED_TRACE(args.size() == 1 ? "-test" : args[0] + " " + args[1]);
+        start(args, false);
+        const bool console = args.size() == 2;
+        const std::string frontEnd = console ? "Welcome to Varnolt v1.0 JA. Type 'help' for commands." : "uciok";
+        const std::vector<std::string> lines =
+            engine->readUntil([&](const std::string& l) { return l == frontEnd; }, 30 * 60 * 1000);
+        ASSERT_EQ(last(lines), frontEnd);
+        // The speed test's own lines came first.
+        EXPECT_GT(lines.size(), console ? 2u : GREETING.size());
+        quit();
+    }
+}
+
 TEST_F(UciProgramTest, ConsoleUciSwitchesForGood) {
     const std::vector<std::vector<std::string>> argLists = {{"-console", "-debug"}, {"-debug", "-console"}};
     for (const auto& args : argLists) {
