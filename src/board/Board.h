@@ -68,7 +68,8 @@ public:
     Board& operator=(const Board& other);
 
     // The list that holds pieces of `code` (1..6 or -1..-6).
-    PieceList& listFor(int code);
+    PieceList& listFor(int code) { return this->*LISTS[code + 6]; }
+    const PieceList& listFor(int code) const { return this->*LISTS[code + 6]; }
 
     // FEN in and out. inputFen reads into a scratch position and commits it only when the text is
     // whole; fields the text leaves out keep their previous values. Throws FenError otherwise.
@@ -111,6 +112,50 @@ public:
     int getAttackingMoves(Move* moves, int square, int side, int startIndex);
     int getInterveneMoves(Move* moves, int square, int side, int startIndex);
 
+    // Debug consistency check: every list entry names a square holding the list's code, every
+    // occupied square is found in its list at boardArrayUnique, and both keys equal their values
+    // from scratch. Returns "" when all holds, otherwise the first fault found.
+    std::string consistencyFault() const;
+
 private:
+    static const std::array<PieceList Board::*, 13> LISTS;  // indexed by code + 6
+
     void bindLists();
+    static void reportKingCapture(int king);
 };
+
+inline constexpr std::array<Board::PieceList Board::*, 13> Board::LISTS = {
+    &Board::b_pawns,  &Board::b_knights, &Board::b_bishops, &Board::b_rooks,   &Board::b_queens,
+    &Board::b_king,   nullptr,           &Board::w_king,    &Board::w_queens,  &Board::w_rooks,
+    &Board::w_bishops, &Board::w_knights, &Board::w_pawns};
+
+inline void Board::PieceList::addPiece(int square) {
+    owner->boardArrayUnique[square] = count;
+    pieces[count] = square;
+    ++count;
+}
+
+inline void Board::PieceList::removePiece(int square) {
+    --count;
+    Board& b = *owner;
+    const int i = b.boardArrayUnique[square];
+    b.boardArrayUnique[square] = -1;
+    const int last = pieces[count];
+    pieces[i] = last;
+    b.boardArrayUnique[last] = i;
+    pieces[count] = 0;
+}
+
+inline void Board::PieceList::updateIndex(int from, int to) {
+    Board& b = *owner;
+    const int i = b.boardArrayUnique[from];
+    b.boardArrayUnique[from] = -1;
+    const int target = b.boardArray[to];
+    if (target != 0) {
+        // A king is never taken off its list; capturing one happens only outside legal play.
+        if (target == Definitions::W_KING || target == Definitions::B_KING) reportKingCapture(target);
+        else b.listFor(target).removePiece(to);
+    }
+    b.boardArrayUnique[to] = i;
+    pieces[i] = to;
+}

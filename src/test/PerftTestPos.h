@@ -7,8 +7,8 @@
 // One position of the built-in perft suite: answers[depth] is the known count, -1 when unknown.
 class PerftTestPos {
 public:
-    PerftTestPos(std::string name, std::string fen, std::vector<std::int64_t> answers)
-        : name(std::move(name)), fen(std::move(fen)), answers(std::move(answers)) {}
+    PerftTestPos(std::string posName, std::string posFen, std::vector<std::int64_t> knownAnswers)
+        : name(std::move(posName)), fen(std::move(posFen)), answers(std::move(knownAnswers)) {}
 
     const std::string& getName() const { return name; }
     const std::string& getFen() const { return fen; }

@@ -1,0 +1,371 @@
+#include "board/Board.h"
+
+#include <iostream>
+#include <vector>
+
+#include "transtable/Zobrist.h"
+
+namespace {
+
+using D = Definitions;
+
+constexpr bool onBoard(int square) { return (square & 0x88) == 0; }
+
+const char* const PIECE_LETTERS = "kqrbnp.PNBRQK";  // indexed by code + 6
+
+// The piece code of a FEN placement letter, 0 for anything else.
+constexpr int pieceOfLetter(char c) {
+    switch (c) {
+        case 'K': return D::W_KING;
+        case 'Q': return D::W_QUEEN;
+        case 'R': return D::W_ROOK;
+        case 'B': return D::W_BISHOP;
+        case 'N': return D::W_KNIGHT;
+        case 'P': return D::W_PAWN;
+        case 'k': return D::B_KING;
+        case 'q': return D::B_QUEEN;
+        case 'r': return D::B_ROOK;
+        case 'b': return D::B_BISHOP;
+        case 'n': return D::B_KNIGHT;
+        case 'p': return D::B_PAWN;
+        default: return 0;
+    }
+}
+
+bool allDigits(const std::string& text) {
+    if (text.empty()) return false;
+    for (char c : text)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+// A FEN read into a scratch position: nothing of the board changes until the whole text is known
+// to be good. Fields the text leaves out are marked absent and keep the board's values.
+struct ParsedFen {
+    std::array<int, 128> squares{};
+    bool hasSide = false, hasEnPassant = false, hasFifty = false, hasFull = false;
+    int toMove = 1;
+    int whiteCastle = 0;
+    int blackCastle = 0;
+    int enPassant = -1;
+    int movesFifty = 0;
+    int movesFull = 0;
+};
+
+std::vector<std::string> fenFields(const std::string& text) {
+    std::vector<std::string> fields;
+    if (text.empty()) return fields;
+    std::string::size_type begin = 0;
+    while (true) {
+        const std::string::size_type at = text.find(' ', begin);
+        if (at == std::string::npos) {
+            fields.push_back(text.substr(begin));
+            return fields;
+        }
+        fields.push_back(text.substr(begin, at - begin));
+        begin = at + 1;
+    }
+}
+
+// Whether `square` is attacked by `side` on a bare square array, by looking outward from it.
+bool attackedOn(const std::array<int, 128>& squares, int square, int side) {
+    const int pawn = side == 1 ? D::W_PAWN : D::B_PAWN;
+    for (const int from : side == 1 ? std::array<int, 2>{square - 17, square - 15}
+                                    : std::array<int, 2>{square + 17, square + 15})
+        if (onBoard(from) && squares[from] == pawn) return true;
+    for (const int d : D::knight_delta)
+        if (onBoard(square + d) && squares[square + d] == side * D::W_KNIGHT) return true;
+    for (const int d : D::king_delta)
+        if (onBoard(square + d) && squares[square + d] == side * D::W_KING) return true;
+    for (int j = 0; j < 8; ++j) {
+        const int d = D::queen_delta[j];
+        const int slider = j < 4 ? side * D::W_BISHOP : side * D::W_ROOK;
+        int sq = square + d;
+        while (onBoard(sq) && squares[sq] == 0) sq += d;
+        if (onBoard(sq) && (squares[sq] == slider || squares[sq] == side * D::W_QUEEN)) return true;
+    }
+    return false;
+}
+
+ParsedFen parseFen(const std::string& rawText, int previousToMove) {
+    // Leading and trailing characters up to the space are not part of the text.
+    std::string::size_type begin = 0;
+    std::string::size_type end = rawText.size();
+    while (begin < end && static_cast<unsigned char>(rawText[begin]) <= 32) ++begin;
+    while (end > begin && static_cast<unsigned char>(rawText[end - 1]) <= 32) --end;
+    const std::vector<std::string> fields = fenFields(rawText.substr(begin, end - begin));
+
+    ParsedFen fen;
+    if (fields.empty()) throw FenError("empty position text");
+    if (fields.size() > 6) throw FenError("text after the full-move number: \"" + fields[6] + "\"");
+    for (const std::string& field : fields)
+        if (field.empty()) throw FenError("fields must be separated by single spaces");
+
+    // Placement, rank 8 first; every rank must have exactly eight squares.
+    int rank = 7;
+    int fileIndex = 0;
+    std::array<int, 13> counts{};
+    for (char c : fields[0]) {
+        if (c == '/') {
+            if (fileIndex != 8) throw FenError("rank " + std::to_string(rank + 1) + " does not have eight squares");
+            if (rank == 0) throw FenError("more than eight ranks");
+            --rank;
+            fileIndex = 0;
+        } else if (c >= '1' && c <= '8') {
+            fileIndex += c - '0';
+            if (fileIndex > 8) throw FenError("rank " + std::to_string(rank + 1) + " has more than eight squares");
+        } else if (const int piece = pieceOfLetter(c); piece != 0) {
+            if (fileIndex >= 8) throw FenError("rank " + std::to_string(rank + 1) + " has more than eight squares");
+            if ((piece == D::W_PAWN || piece == D::B_PAWN) && (rank == 0 || rank == 7))
+                throw FenError("a pawn on the first or eighth rank");
+            if (++counts[piece + 6] > Board::PIECE_LIST_SIZE)
+                throw FenError(std::string("more than ten pieces of the kind '") + c + "'");
+            fen.squares[rank * 16 + fileIndex] = piece;
+            ++fileIndex;
+        } else {
+            throw FenError(std::string("unknown placement character '") + c + "'");
+        }
+    }
+    if (rank != 0 || fileIndex != 8) throw FenError("the placement does not cover eight ranks of eight squares");
+    if (counts[D::W_KING + 6] != 1) throw FenError("white does not have exactly one king");
+    if (counts[D::B_KING + 6] != 1) throw FenError("black does not have exactly one king");
+
+    // Side to move: "w" is white, anything else black.
+    if (fields.size() > 1) {
+        fen.hasSide = true;
+        fen.toMove = fields[1] == "w" ? 1 : -1;
+    }
+
+    // Castling letters, expected in the order K Q k q; anything else (the dash) is ignored.
+    if (fields.size() > 2) {
+        for (char c : fields[2]) {
+            if (c == 'K') fen.whiteCastle = 1;
+            else if (c == 'Q') fen.whiteCastle = fen.whiteCastle == 1 ? 3 : 2;
+            else if (c == 'k') fen.blackCastle = 1;
+            else if (c == 'q') fen.blackCastle = fen.blackCastle == 1 ? 3 : 2;
+        }
+    }
+
+    // En passant: "-" or a file letter followed by the rank digit 3 or 6.
+    if (fields.size() > 3) {
+        fen.hasEnPassant = true;
+        const std::string& ep = fields[3];
+        if (ep == "-") {
+            fen.enPassant = -1;
+        } else if (ep.size() == 2 && ep[0] >= 'a' && ep[0] <= 'h' && (ep[1] == '3' || ep[1] == '6')) {
+            fen.enPassant = (ep[0] - 'a') + (ep[1] == '3' ? 32 : 80);
+        } else {
+            throw FenError("bad en-passant square \"" + ep + "\"");
+        }
+    }
+
+    // The half-move clock has one or two digits; the full-move number is the rest of the text.
+    if (fields.size() > 4) {
+        const std::string& fifty = fields[4];
+        if (!allDigits(fifty) || fifty.size() > 2) throw FenError("bad half-move clock \"" + fifty + "\"");
+        fen.hasFifty = true;
+        fen.movesFifty = std::stoi(fifty);
+    }
+    if (fields.size() > 5) {
+        const std::string& full = fields[5];
+        if (!allDigits(full) || full.size() > 9) throw FenError("bad full-move number \"" + full + "\"");
+        fen.hasFull = true;
+        fen.movesFull = std::stoi(full);
+    }
+    // The side that has just moved must not be in check: the king could be captured, and the
+    // piece lists do not survive a captured king.
+    const int side = fen.hasSide ? fen.toMove : previousToMove;
+    int kingSquare = 0;
+    for (int sq = 0; sq < 128; ++sq)
+        if (fen.squares[sq] == -side * D::W_KING) kingSquare = sq;
+    if (attackedOn(fen.squares, kingSquare, side))
+        throw FenError(std::string("the side not to move (") + (side == 1 ? "black" : "white") + ") is in check");
+    return fen;
+}
+
+}  // namespace
+
+void Board::reportKingCapture(int king) {
+    std::cout << (king == D::W_KING ? "WKING was capture" : "BKING was capture") << std::endl;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Construction
+
+Board::Board() { bindLists(); }
+
+Board::Board(const Board& other)
+    : boardArray(other.boardArray),
+      zobristKey(other.zobristKey),
+      pawnZobristKey(other.pawnZobristKey),
+      boardArrayUnique(other.boardArrayUnique),
+      toMove(other.toMove),
+      enPassant(other.enPassant),
+      white_castle(other.white_castle),
+      black_castle(other.black_castle),
+      movesFifty(other.movesFifty),
+      movesFull(other.movesFull),
+      history(other.history),
+      captureHistory(other.captureHistory),
+      zobristHistory(other.zobristHistory),
+      pawnZobristHistory(other.pawnZobristHistory),
+      historyIndex(other.historyIndex),
+      tempArray(other.tempArray),
+      w_pawns(other.w_pawns),
+      b_pawns(other.b_pawns),
+      w_knights(other.w_knights),
+      b_knights(other.b_knights),
+      w_bishops(other.w_bishops),
+      b_bishops(other.b_bishops),
+      w_rooks(other.w_rooks),
+      b_rooks(other.b_rooks),
+      w_queens(other.w_queens),
+      b_queens(other.b_queens),
+      w_king(other.w_king),
+      b_king(other.b_king) {
+    bindLists();
+}
+
+Board& Board::operator=(const Board& other) {
+    if (this == &other) return *this;
+    boardArray = other.boardArray;
+    zobristKey = other.zobristKey;
+    pawnZobristKey = other.pawnZobristKey;
+    boardArrayUnique = other.boardArrayUnique;
+    toMove = other.toMove;
+    enPassant = other.enPassant;
+    white_castle = other.white_castle;
+    black_castle = other.black_castle;
+    movesFifty = other.movesFifty;
+    movesFull = other.movesFull;
+    history = other.history;
+    captureHistory = other.captureHistory;
+    zobristHistory = other.zobristHistory;
+    pawnZobristHistory = other.pawnZobristHistory;
+    historyIndex = other.historyIndex;
+    tempArray = other.tempArray;
+    for (int code = -6; code <= 6; ++code) {
+        if (code == 0) continue;
+        listFor(code).pieces = const_cast<Board&>(other).listFor(code).pieces;
+        listFor(code).count = const_cast<Board&>(other).listFor(code).count;
+    }
+    bindLists();
+    return *this;
+}
+
+void Board::bindLists() {
+    for (int code = -6; code <= 6; ++code)
+        if (code != 0) listFor(code).owner = this;
+}
+
+// ---------------------------------------------------------------------------------------------
+// FEN
+
+void Board::inputFen(const std::string& fen) {
+    const ParsedFen parsed = parseFen(fen, toMove);
+
+    historyIndex = 0;
+    boardArray = parsed.squares;
+    boardArrayUnique.fill(-1);
+    for (int code = -6; code <= 6; ++code) {
+        if (code == 0) continue;
+        PieceList& list = listFor(code);
+        list.pieces.fill(0);
+        list.count = 0;
+    }
+    // Lists are filled in reading order: a8 to h8, then a7 to h7, down to h1.
+    for (int rank = 7; rank >= 0; --rank)
+        for (int f = 0; f < 8; ++f) {
+            const int sq = rank * 16 + f;
+            if (boardArray[sq] != 0) listFor(boardArray[sq]).addPiece(sq);
+        }
+    white_castle = parsed.whiteCastle;
+    black_castle = parsed.blackCastle;
+    if (parsed.hasSide) toMove = parsed.toMove;
+    if (parsed.hasEnPassant) enPassant = parsed.enPassant;
+    if (parsed.hasFifty) movesFifty = parsed.movesFifty;
+    if (parsed.hasFull) movesFull = parsed.movesFull;
+
+    zobristKey = Zobrist::getZobristKey(*this);
+    pawnZobristKey = Zobrist::getPawnZobristKey(*this);
+}
+
+std::string Board::getFen() const {
+    std::string fen;
+    for (int rank = 7; rank >= 0; --rank) {
+        int empty = 0;
+        for (int f = 0; f < 8; ++f) {
+            const int p = boardArray[rank * 16 + f];
+            if (p == 0 || p < -6 || p > 6) {
+                ++empty;
+                continue;
+            }
+            if (empty > 0) fen += std::to_string(empty);
+            empty = 0;
+            fen += PIECE_LETTERS[p + 6];
+        }
+        if (empty > 0) fen += std::to_string(empty);
+        if (rank > 0) fen += '/';
+    }
+    fen += toMove == 1 ? " w " : " b ";
+    if (white_castle == 0 && black_castle == 0) {
+        fen += '-';
+    } else {
+        static const char* const WHITE_PART[] = {"", "K", "Q", "KQ"};
+        static const char* const BLACK_PART[] = {"", "k", "q", "kq"};
+        if (white_castle >= 0 && white_castle <= 3) fen += WHITE_PART[white_castle];
+        if (black_castle >= 0 && black_castle <= 3) fen += BLACK_PART[black_castle];
+    }
+    fen += ' ';
+    if (enPassant == -1) {
+        fen += '-';
+    } else {
+        const int f = enPassant % 16;
+        const int r = enPassant / 16;
+        if (f >= 0 && f <= 7) fen += "abcdefgh"[f];
+        else fen += "Error in ep square";
+        if (r == 2) fen += '3';
+        else if (r == 5) fen += '6';
+        else fen += "Error in ep square";
+    }
+    fen += ' ';
+    fen += std::to_string(movesFifty);
+    fen += ' ';
+    fen += std::to_string(movesFull);
+    return fen;
+}
+
+void Board::setupStart() { inputFen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"); }
+
+std::string Board::consistencyFault() const {
+    for (int code = -6; code <= 6; ++code) {
+        if (code == 0) continue;
+        const PieceList& list = listFor(code);
+        if (list.owner != this) return "list of " + std::to_string(code) + " is bound to another board";
+        if (list.count < 0 || list.count > PIECE_LIST_SIZE) return "list of " + std::to_string(code) + " has a bad count";
+        for (int j = 0; j < list.count; ++j) {
+            const int sq = list.pieces[j];
+            if (!onBoard(sq) || boardArray[sq] != code)
+                return "list of " + std::to_string(code) + " names square " + std::to_string(sq) + " wrongly";
+            if (boardArrayUnique[sq] != j) return "boardArrayUnique of square " + std::to_string(sq) + " is wrong";
+        }
+        for (int j = list.count; j < PIECE_LIST_SIZE; ++j)
+            if (list.pieces[j] != 0) return "list of " + std::to_string(code) + " keeps a stale entry";
+    }
+    for (int sq = 0; sq < 128; ++sq) {
+        const int p = boardArray[sq];
+        if (!onBoard(sq)) {
+            if (p != 0) return "off-board square " + std::to_string(sq) + " is not empty";
+            continue;
+        }
+        if (p == 0) continue;
+        if (p < -6 || p > 6) return "square " + std::to_string(sq) + " holds a bad code";
+        const int idx = boardArrayUnique[sq];
+        const PieceList& list = listFor(p);
+        if (idx < 0 || idx >= list.count || list.pieces[idx] != sq)
+            return "square " + std::to_string(sq) + " is missing from its list";
+    }
+    if (zobristKey != Zobrist::getZobristKey(*this)) return "zobristKey differs from the key from scratch";
+    if (pawnZobristKey != Zobrist::getPawnZobristKey(*this)) return "pawnZobristKey differs from the key from scratch";
+    return "";
+}

@@ -1,0 +1,782 @@
+// Making and unmaking moves, attack tests, move generation and check evasions: the innermost
+// operations of search and perft. Nothing here allocates; moves go into caller-owned slots.
+
+#include "board/Board.h"
+#include "transtable/Zobrist.h"
+
+namespace {
+
+using D = Definitions;
+
+inline bool onBoard(int square) { return (square & 0x88) == 0; }
+inline int attackCode(int attacked, int attacker) { return D::ATTACK_ARRAY[attacked - attacker + 128]; }
+inline int absolute(int v) { return v < 0 ? -v : v; }
+
+// The history word keeps 0 for "no en-passant square": a1 can never be one.
+constexpr int EN_PASSANT_NONE_BITS = 0;
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Making and unmaking moves
+
+void Board::makeMove(int move) {
+    const int from = Move::fromIndex(move);
+    const int to = Move::toIndex(move);
+    const int piece = Move::pieceMoving(move);
+    const int captured = Move::capture(move);
+    const int type = Move::moveType(move);
+    const int i = historyIndex;
+    const auto& K = Zobrist::PIECES;
+
+    // Save what the move int cannot give back.
+    history[i] = (enPassant != -1 ? enPassant : EN_PASSANT_NONE_BITS) | white_castle << 7 | black_castle << 9 |
+                 movesFifty << 16;
+    captureHistory[i] = boardArray[to];
+    zobristHistory[i] = zobristKey;
+    pawnZobristHistory[i] = pawnZobristKey;
+
+    // Take the old state out of the key.
+    std::int64_t key = zobristKey;
+    std::int64_t pawnKey = pawnZobristKey;
+    if (enPassant != -1) key ^= Zobrist::EN_PASSANT[enPassant];
+    key ^= Zobrist::SIDE ^ Zobrist::W_CASTLING_RIGHTS[white_castle] ^ Zobrist::B_CASTLING_RIGHTS[black_castle];
+
+    enPassant = -1;
+    toMove = -toMove;
+    const int c = toMove == -1 ? 0 : 1;  // the mover's colour index
+    const int moverPawn = c == 0 ? D::W_PAWN : D::B_PAWN;
+
+    listFor(piece).updateIndex(from, to);
+
+    if (piece == D::W_PAWN || piece == D::B_PAWN || captured != 0) movesFifty = 0;
+    else ++movesFifty;
+    if (piece < 0) ++movesFull;
+
+    switch (type) {
+        case D::ORDINARY_MOVE: {
+            const int kind = absolute(piece) - 1;
+            const std::int64_t k = K[kind][c][from] ^ K[kind][c][to];
+            key ^= k;
+            if (piece == moverPawn) {
+                pawnKey ^= k;
+                if (to - from == 32 || to - from == -32) enPassant = from + (to - from) / 2;
+            }
+            boardArray[to] = boardArray[from];
+            boardArray[from] = 0;
+            break;
+        }
+        case D::SHORT_CASTLE:
+            if (piece == D::W_KING) {
+                key ^= K[0][c][from] ^ K[0][c][to] ^ K[2][c][7] ^ K[2][c][5];
+                w_rooks.updateIndex(7, 5);
+                boardArray[6] = boardArray[4];
+                boardArray[5] = boardArray[7];
+                boardArray[7] = 0;
+                boardArray[4] = 0;
+                white_castle = 0;
+            } else {
+                key ^= K[0][c][from] ^ K[0][c][to] ^ K[2][c][119] ^ K[2][c][117];
+                b_rooks.updateIndex(119, 117);
+                boardArray[118] = boardArray[116];
+                boardArray[117] = boardArray[119];
+                boardArray[119] = 0;
+                boardArray[116] = 0;
+                black_castle = 0;
+            }
+            break;
+        case D::LONG_CASTLE:
+            if (piece == D::W_KING) {
+                key ^= K[0][c][from] ^ K[0][c][to] ^ K[2][c][0] ^ K[2][c][3];
+                w_rooks.updateIndex(0, 3);
+                boardArray[2] = boardArray[4];
+                boardArray[3] = boardArray[0];
+                boardArray[0] = 0;
+                boardArray[4] = 0;
+                white_castle = 0;
+            } else {
+                key ^= K[0][c][from] ^ K[0][c][to] ^ K[2][c][112] ^ K[2][c][115];
+                b_rooks.updateIndex(112, 115);
+                boardArray[114] = boardArray[116];
+                boardArray[115] = boardArray[112];
+                boardArray[112] = 0;
+                boardArray[116] = 0;
+                black_castle = 0;
+            }
+            break;
+        case D::EN_PASSANT_CAPTURE: {
+            const std::int64_t k = K[5][c][from] ^ K[5][c][to];
+            key ^= k;
+            pawnKey ^= k;
+            const int v = c == 0 ? to - 16 : to + 16;
+            (c == 0 ? b_pawns : w_pawns).removePiece(v);
+            captureHistory[i] = boardArray[v];
+            boardArray[v] = 0;
+            key ^= K[5][1 - c][v];
+            pawnKey ^= K[5][1 - c][v];
+            boardArray[to] = boardArray[from];
+            boardArray[from] = 0;
+            break;
+        }
+        default: {  // promotions: the pawn, already moved in its list, becomes the new piece
+            const int newPiece = -toMove * (type - 2);
+            boardArray[to] = newPiece;
+            key ^= K[type - 3][c][to] ^ K[5][c][from];
+            pawnKey ^= K[5][c][from];
+            listFor(moverPawn).removePiece(to);
+            listFor(newPiece).addPiece(to);
+            boardArray[from] = 0;
+            break;
+        }
+    }
+
+    // Castling rights: a king move clears its side's; a move from or onto a corner clears that
+    // corner's right (a1 is tested before h1).
+    if (white_castle != 0) {
+        if (piece == D::W_KING) white_castle = 0;
+        else if (to == 0 || from == 0) white_castle = (white_castle == 1 || white_castle == 3) ? 1 : 0;
+        else if (to == 7 || from == 7) white_castle = (white_castle == 2 || white_castle == 3) ? 2 : 0;
+    }
+    if (black_castle != 0) {
+        if (piece == D::B_KING) black_castle = 0;
+        else if (to == 112 || from == 112) black_castle = (black_castle == 1 || black_castle == 3) ? 1 : 0;
+        else if (to == 119 || from == 119) black_castle = (black_castle == 2 || black_castle == 3) ? 2 : 0;
+    }
+
+    if (captured != 0 && type != D::EN_PASSANT_CAPTURE) {
+        const std::int64_t k = K[absolute(captured) - 1][1 - c][to];
+        key ^= k;
+        if (captured == -moverPawn) pawnKey ^= k;
+    }
+
+    key ^= Zobrist::W_CASTLING_RIGHTS[white_castle] ^ Zobrist::B_CASTLING_RIGHTS[black_castle];
+    if (enPassant != -1) key ^= Zobrist::EN_PASSANT[enPassant];
+    zobristKey = key;
+    pawnZobristKey = pawnKey;
+    historyIndex = i + 1;
+}
+
+void Board::unmakeMove(int move) {
+    const int from = Move::fromIndex(move);
+    const int to = Move::toIndex(move);
+    const int piece = Move::pieceMoving(move);
+    const int type = Move::moveType(move);
+    const int i = --historyIndex;
+
+    const int h = history[i];
+    enPassant = (h & 127) != 0 ? (h & 127) : -1;
+    white_castle = (h >> 7) & 3;
+    black_castle = (h >> 9) & 3;
+    movesFifty = (h >> 16) & 127;
+    zobristKey = zobristHistory[i];
+    pawnZobristKey = pawnZobristHistory[i];
+    toMove = -toMove;
+
+    listFor(boardArray[to]).updateIndex(to, from);
+    if (piece < 0) --movesFull;
+
+    switch (type) {
+        case D::SHORT_CASTLE:
+            if (piece == D::W_KING) {
+                w_rooks.updateIndex(5, 7);
+                boardArray[4] = boardArray[6];
+                boardArray[7] = boardArray[5];
+                boardArray[5] = 0;
+                boardArray[6] = 0;
+            } else {
+                b_rooks.updateIndex(117, 119);
+                boardArray[116] = boardArray[118];
+                boardArray[119] = boardArray[117];
+                boardArray[117] = 0;
+                boardArray[118] = 0;
+            }
+            break;
+        case D::LONG_CASTLE:
+            if (piece == D::W_KING) {
+                w_rooks.updateIndex(3, 0);
+                boardArray[4] = boardArray[2];
+                boardArray[0] = boardArray[3];
+                boardArray[2] = 0;
+                boardArray[3] = 0;
+            } else {
+                b_rooks.updateIndex(115, 112);
+                boardArray[116] = boardArray[114];
+                boardArray[112] = boardArray[115];
+                boardArray[114] = 0;
+                boardArray[115] = 0;
+            }
+            break;
+        case D::EN_PASSANT_CAPTURE:
+            if (piece > 0) {
+                boardArray[to - 16] = D::B_PAWN;
+                b_pawns.addPiece(to - 16);
+            } else {
+                boardArray[to + 16] = D::W_PAWN;
+                w_pawns.addPiece(to + 16);
+            }
+            boardArray[from] = boardArray[to];
+            boardArray[to] = 0;
+            break;
+        default: {
+            boardArray[from] = piece;
+            const int captured = captureHistory[i];
+            boardArray[to] = captured;
+            if (captured != 0 && captured != D::W_KING && captured != D::B_KING) listFor(captured).addPiece(to);
+            if (type >= D::PROMOTION_QUEEN) {
+                listFor(toMove * (type - 2)).removePiece(from);  // the promoted piece
+                listFor(piece).addPiece(from);
+            }
+            break;
+        }
+    }
+}
+
+void Board::nullmoveToggle() {
+    toMove = -toMove;
+    zobristKey ^= Zobrist::SIDE;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Attack tests
+
+bool Board::traverseDelta(int attacker, int attacked) const {
+    const int step = D::DELTA_ARRAY[attacked - attacker + 128];
+    if (step == 0) return false;  // not a line: nothing to walk
+    int sq = attacker;
+    while (true) {
+        sq += step;
+        if (sq == attacked) return true;
+        if (boardArray[sq] != 0) return false;
+    }
+}
+
+bool Board::isAttacked(int s, int side) const {
+    const int* const b = boardArray.data();
+    if (side == 1) {
+        if (onBoard(s - 17) && b[s - 17] == D::W_PAWN) return true;
+        if (onBoard(s - 15) && b[s - 15] == D::W_PAWN) return true;
+    } else {
+        if (onBoard(s + 17) && b[s + 17] == D::B_PAWN) return true;
+        if (onBoard(s + 15) && b[s + 15] == D::B_PAWN) return true;
+    }
+    const PieceList& knights = side == 1 ? w_knights : b_knights;
+    for (int j = 0; j < knights.count; ++j)
+        if (attackCode(s, knights.pieces[j]) == D::ATTACK_N) return true;
+    const PieceList& bishops = side == 1 ? w_bishops : b_bishops;
+    for (int j = 0; j < bishops.count; ++j) {
+        const int from = bishops.pieces[j];
+        const int code = attackCode(s, from);
+        if (code >= D::ATTACK_KQB_WP && code <= D::ATTACK_QB && traverseDelta(from, s)) return true;
+    }
+    const PieceList& rooks = side == 1 ? w_rooks : b_rooks;
+    for (int j = 0; j < rooks.count; ++j) {
+        const int from = rooks.pieces[j];
+        const int code = attackCode(s, from);
+        if ((code == D::ATTACK_KQR || code == D::ATTACK_QR) && traverseDelta(from, s)) return true;
+    }
+    const PieceList& queens = side == 1 ? w_queens : b_queens;
+    for (int j = 0; j < queens.count; ++j) {
+        const int from = queens.pieces[j];
+        const int code = attackCode(s, from);
+        if (code >= D::ATTACK_KQR && code <= D::ATTACK_QB && traverseDelta(from, s)) return true;
+    }
+    const PieceList& king = side == 1 ? w_king : b_king;
+    if (king.count > 0) {
+        const int code = attackCode(s, king.pieces[0]);
+        if (code == D::ATTACK_KQR || code == D::ATTACK_KQB_WP || code == D::ATTACK_KQB_BP) return true;
+    }
+    return false;
+}
+
+int Board::getAttackers(int* attackers, int s, int side) const {
+    int n = 0;
+    if (side == 1) {
+        if (onBoard(s - 17) && boardArray[s - 17] == D::W_PAWN) attackers[n++] = s - 17;
+        if (onBoard(s - 15) && boardArray[s - 15] == D::W_PAWN) attackers[n++] = s - 15;
+    } else {
+        if (onBoard(s + 17) && boardArray[s + 17] == D::B_PAWN) attackers[n++] = s + 17;
+        if (onBoard(s + 15) && boardArray[s + 15] == D::B_PAWN) attackers[n++] = s + 15;
+    }
+    const PieceList& knights = side == 1 ? w_knights : b_knights;
+    for (int j = 0; j < knights.count; ++j)
+        if (attackCode(s, knights.pieces[j]) == D::ATTACK_N) attackers[n++] = knights.pieces[j];
+    const PieceList& bishops = side == 1 ? w_bishops : b_bishops;
+    for (int j = 0; j < bishops.count; ++j) {
+        const int from = bishops.pieces[j];
+        const int code = attackCode(s, from);
+        if (code >= D::ATTACK_KQB_WP && code <= D::ATTACK_QB && traverseDelta(from, s)) attackers[n++] = from;
+    }
+    const PieceList& rooks = side == 1 ? w_rooks : b_rooks;
+    for (int j = 0; j < rooks.count; ++j) {
+        const int from = rooks.pieces[j];
+        const int code = attackCode(s, from);
+        if ((code == D::ATTACK_KQR || code == D::ATTACK_QR) && traverseDelta(from, s)) attackers[n++] = from;
+    }
+    const PieceList& queens = side == 1 ? w_queens : b_queens;
+    for (int j = 0; j < queens.count; ++j) {
+        const int from = queens.pieces[j];
+        const int code = attackCode(s, from);
+        if (code >= D::ATTACK_KQR && code <= D::ATTACK_QB && traverseDelta(from, s)) attackers[n++] = from;
+    }
+    return n;
+}
+
+bool Board::isInCheck() const {
+    const int king = toMove == 1 ? w_king.pieces[0] : b_king.pieces[0];
+    return isAttacked(king, -toMove);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Move generation
+
+int Board::gen_caps_delta(int index, const int* delta, int count, bool sliding, Move* moves, int startIndex) {
+    const int p = boardArray[index];
+    const int base = index | (p + 7) << 14;
+    Move* w = moves + startIndex;
+    for (int j = 0; j < count; ++j) {
+        const int d = delta[j];
+        int sq = index + d;
+        if (!onBoard(sq)) continue;
+        if (sliding) {
+            while (boardArray[sq] == 0) {
+                sq += d;
+                if (!onBoard(sq)) break;
+            }
+            if (!onBoard(sq)) continue;
+        } else if (boardArray[sq] == 0) {
+            continue;
+        }
+        const int t = boardArray[sq];
+        if (p * t >= 0) continue;
+        (w++)->move = base | sq << 7 | (t + 7) << 18;
+    }
+    return static_cast<int>(w - (moves + startIndex));
+}
+
+int Board::gen_noncaps_delta(int index, const int* delta, int count, bool sliding, Move* moves, int startIndex) {
+    const int p = boardArray[index];
+    const int base = index | (p + 7) << 14 | 7 << 18;
+    Move* w = moves + startIndex;
+    for (int j = 0; j < count; ++j) {
+        const int d = delta[j];
+        int sq = index + d;
+        if (!onBoard(sq) || boardArray[sq] != 0) continue;
+        (w++)->move = base | sq << 7;
+        if (!sliding) continue;
+        sq += d;
+        while (onBoard(sq) && boardArray[sq] == 0) {
+            (w++)->move = base | sq << 7;
+            sq += d;
+        }
+    }
+    return static_cast<int>(w - (moves + startIndex));
+}
+
+int Board::gen_caps(Move* moves, int startIndex) {
+    int n = startIndex;
+    if (toMove == 1) {
+        for (int j = 0; j < w_pawns.count; ++j) {
+            const int pawn = w_pawns.pieces[j];
+            for (const int to : {pawn + 17, pawn + 15}) {
+                if (!onBoard(to) || boardArray[to] >= 0) continue;
+                const int t = boardArray[to];
+                if (rank(to) == 7) {
+                    for (int type = D::PROMOTION_QUEEN; type <= D::PROMOTION_KNIGHT; ++type)
+                        moves[n++].move = Move::createMove(D::W_PAWN, pawn, to, t, type, 0);
+                } else {
+                    moves[n++].move = Move::createMove(D::W_PAWN, pawn, to, t, 0, 0);
+                }
+            }
+        }
+        if (enPassant != -1 && rank(enPassant) == 5) {
+            if (boardArray[enPassant - 17] == D::W_PAWN)
+                moves[n++].move = Move::createMove(D::W_PAWN, enPassant - 17, enPassant, D::B_PAWN, 3, 0);
+            if (boardArray[enPassant - 15] == D::W_PAWN)
+                moves[n++].move = Move::createMove(D::W_PAWN, enPassant - 15, enPassant, D::B_PAWN, 3, 0);
+        }
+        for (int j = 0; j < w_knights.count; ++j)
+            n += gen_caps_delta(w_knights.pieces[j], D::knight_delta.data(), 8, false, moves, n);
+        for (int j = 0; j < w_bishops.count; ++j)
+            n += gen_caps_delta(w_bishops.pieces[j], D::bishop_delta.data(), 4, true, moves, n);
+        for (int j = 0; j < w_rooks.count; ++j)
+            n += gen_caps_delta(w_rooks.pieces[j], D::rook_delta.data(), 4, true, moves, n);
+        for (int j = 0; j < w_queens.count; ++j)
+            n += gen_caps_delta(w_queens.pieces[j], D::queen_delta.data(), 8, true, moves, n);
+        n += gen_caps_delta(w_king.pieces[0], D::king_delta.data(), 8, false, moves, n);
+    } else {
+        for (int j = 0; j < b_pawns.count; ++j) {
+            const int pawn = b_pawns.pieces[j];
+            for (const int to : {pawn - 17, pawn - 15}) {
+                if (!onBoard(to) || boardArray[to] <= 0) continue;
+                const int t = boardArray[to];
+                if (rank(to) == 0) {
+                    for (int type = D::PROMOTION_QUEEN; type <= D::PROMOTION_KNIGHT; ++type)
+                        moves[n++].move = Move::createMove(D::B_PAWN, pawn, to, t, type, 0);
+                } else {
+                    moves[n++].move = Move::createMove(D::B_PAWN, pawn, to, t, 0, 0);
+                }
+            }
+        }
+        if (enPassant != -1 && rank(enPassant) == 2) {
+            if (boardArray[enPassant + 17] == D::B_PAWN)
+                moves[n++].move = Move::createMove(D::B_PAWN, enPassant + 17, enPassant, D::W_PAWN, 3, 0);
+            if (boardArray[enPassant + 15] == D::B_PAWN)
+                moves[n++].move = Move::createMove(D::B_PAWN, enPassant + 15, enPassant, D::W_PAWN, 3, 0);
+        }
+        for (int j = 0; j < b_knights.count; ++j)
+            n += gen_caps_delta(b_knights.pieces[j], D::knight_delta.data(), 8, false, moves, n);
+        for (int j = 0; j < b_bishops.count; ++j)
+            n += gen_caps_delta(b_bishops.pieces[j], D::bishop_delta.data(), 4, true, moves, n);
+        for (int j = 0; j < b_rooks.count; ++j)
+            n += gen_caps_delta(b_rooks.pieces[j], D::rook_delta.data(), 4, true, moves, n);
+        for (int j = 0; j < b_queens.count; ++j)
+            n += gen_caps_delta(b_queens.pieces[j], D::queen_delta.data(), 8, true, moves, n);
+        n += gen_caps_delta(b_king.pieces[0], D::king_delta.data(), 8, false, moves, n);
+    }
+    return n - startIndex;
+}
+
+int Board::gen_caps_and_promotions(Move* moves, int startIndex) {
+    int n = gen_caps(moves, startIndex);
+    if (toMove == 1) {
+        for (int j = 0; j < w_pawns.count; ++j) {
+            const int pawn = w_pawns.pieces[j];
+            const int to = pawn + 16;
+            if (boardArray[to] == 0 && rank(to) == 7)
+                moves[startIndex + n++].move = Move::createMove(D::W_PAWN, pawn, to, 0, D::PROMOTION_QUEEN, 0);
+        }
+    } else {
+        for (int j = 0; j < b_pawns.count; ++j) {
+            const int pawn = b_pawns.pieces[j];
+            const int to = pawn - 16;
+            if (boardArray[to] == 0 && rank(to) == 0)
+                moves[startIndex + n++].move = Move::createMove(D::B_PAWN, pawn, to, 0, D::PROMOTION_QUEEN, 0);
+        }
+    }
+    return n;
+}
+
+// Castling needs the rights, the empty squares between king and rook, and king and start square
+// not attacked; the target square is left to the legality test after the move. The king and rook
+// must stand on their squares: rights read from a FEN may claim otherwise, and moving a piece
+// that is not there would corrupt the lists.
+int Board::gen_noncaps(Move* moves, int startIndex) {
+    int n = startIndex;
+    if (toMove == 1) {
+        if (white_castle != 0 && boardArray[4] == D::W_KING) {
+            if ((white_castle == 1 || white_castle == 3) && boardArray[7] == D::W_ROOK && boardArray[5] == 0 &&
+                boardArray[6] == 0 && !isAttacked(4, -1) && !isAttacked(5, -1))
+                moves[n++].move = Move::createMove(D::W_KING, 4, 6, 0, D::SHORT_CASTLE, 0);
+            if ((white_castle == 2 || white_castle == 3) && boardArray[0] == D::W_ROOK && boardArray[3] == 0 &&
+                boardArray[2] == 0 && boardArray[1] == 0 && !isAttacked(4, -1) && !isAttacked(3, -1))
+                moves[n++].move = Move::createMove(D::W_KING, 4, 2, 0, D::LONG_CASTLE, 0);
+        }
+        for (int j = 0; j < w_pawns.count; ++j) {
+            const int pawn = w_pawns.pieces[j];
+            const int to = pawn + 16;
+            if (boardArray[to] != 0) continue;
+            if (rank(to) == 7) {
+                for (int type = D::PROMOTION_QUEEN; type <= D::PROMOTION_KNIGHT; ++type)
+                    moves[n++].move = Move::createMove(D::W_PAWN, pawn, to, 0, type, 0);
+            } else {
+                moves[n++].move = Move::createMove(D::W_PAWN, pawn, to, 0, 0, 0);
+                if (rank(pawn) == 1 && boardArray[pawn + 32] == 0)
+                    moves[n++].move = Move::createMove(D::W_PAWN, pawn, pawn + 32, 0, 0, 0);
+            }
+        }
+        for (int j = 0; j < w_knights.count; ++j)
+            n += gen_noncaps_delta(w_knights.pieces[j], D::knight_delta.data(), 8, false, moves, n);
+        for (int j = 0; j < w_bishops.count; ++j)
+            n += gen_noncaps_delta(w_bishops.pieces[j], D::bishop_delta.data(), 4, true, moves, n);
+        for (int j = 0; j < w_rooks.count; ++j)
+            n += gen_noncaps_delta(w_rooks.pieces[j], D::rook_delta.data(), 4, true, moves, n);
+        for (int j = 0; j < w_queens.count; ++j)
+            n += gen_noncaps_delta(w_queens.pieces[j], D::queen_delta.data(), 8, true, moves, n);
+        n += gen_noncaps_delta(w_king.pieces[0], D::king_delta.data(), 8, false, moves, n);
+    } else {
+        if (black_castle != 0 && boardArray[116] == D::B_KING) {
+            if ((black_castle == 1 || black_castle == 3) && boardArray[119] == D::B_ROOK && boardArray[117] == 0 &&
+                boardArray[118] == 0 && !isAttacked(116, 1) && !isAttacked(117, 1))
+                moves[n++].move = Move::createMove(D::B_KING, 116, 118, 0, D::SHORT_CASTLE, 0);
+            if ((black_castle == 2 || black_castle == 3) && boardArray[112] == D::B_ROOK && boardArray[115] == 0 &&
+                boardArray[114] == 0 && boardArray[113] == 0 && !isAttacked(116, 1) && !isAttacked(115, 1))
+                moves[n++].move = Move::createMove(D::B_KING, 116, 114, 0, D::LONG_CASTLE, 0);
+        }
+        for (int j = 0; j < b_pawns.count; ++j) {
+            const int pawn = b_pawns.pieces[j];
+            const int to = pawn - 16;
+            if (boardArray[to] != 0) continue;
+            if (rank(to) == 0) {
+                for (int type = D::PROMOTION_QUEEN; type <= D::PROMOTION_KNIGHT; ++type)
+                    moves[n++].move = Move::createMove(D::B_PAWN, pawn, to, 0, type, 0);
+            } else {
+                moves[n++].move = Move::createMove(D::B_PAWN, pawn, to, 0, 0, 0);
+                if (rank(pawn) == 6 && boardArray[pawn - 32] == 0)
+                    moves[n++].move = Move::createMove(D::B_PAWN, pawn, pawn - 32, 0, 0, 0);
+            }
+        }
+        for (int j = 0; j < b_knights.count; ++j)
+            n += gen_noncaps_delta(b_knights.pieces[j], D::knight_delta.data(), 8, false, moves, n);
+        for (int j = 0; j < b_bishops.count; ++j)
+            n += gen_noncaps_delta(b_bishops.pieces[j], D::bishop_delta.data(), 4, true, moves, n);
+        for (int j = 0; j < b_rooks.count; ++j)
+            n += gen_noncaps_delta(b_rooks.pieces[j], D::rook_delta.data(), 4, true, moves, n);
+        for (int j = 0; j < b_queens.count; ++j)
+            n += gen_noncaps_delta(b_queens.pieces[j], D::queen_delta.data(), 8, true, moves, n);
+        n += gen_noncaps_delta(b_king.pieces[0], D::king_delta.data(), 8, false, moves, n);
+    }
+    return n - startIndex;
+}
+
+int Board::gen_allLegalMoves(Move* moves, int startIndex) {
+    const int q = gen_noncaps(moves, startIndex);
+    const int c = gen_caps(moves, startIndex + q);
+    int k = 0;
+    for (int j = startIndex; j < startIndex + q + c; ++j) {
+        const int m = moves[j].move;
+        makeMove(m);
+        // toMove is now the opponent; the mover's king must not be attacked by it.
+        const int king = toMove == -1 ? w_king.pieces[0] : b_king.pieces[0];
+        const bool legal = !isAttacked(king, toMove);
+        moves[j].move = 0;
+        if (legal) moves[startIndex + k++].move = m;
+        unmakeMove(m);
+    }
+    return k;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Validators for moves from the hash table and the killer slots
+
+namespace {
+
+// The castling conditions of both validators; `side` is the side to move.
+bool castleAllowed(const Board& b, int side, int type) {
+    const int rights = side == 1 ? b.white_castle : b.black_castle;
+    const int base = side == 1 ? 0 : 112;
+    const int king = side == 1 ? D::W_KING : D::B_KING;
+    const int rook = side == 1 ? D::W_ROOK : D::B_ROOK;
+    if (b.boardArray[base + 4] != king) return false;
+    if (type == D::SHORT_CASTLE) {
+        if (rights != 1 && rights != 3) return false;
+        if (b.boardArray[base + 7] != rook) return false;
+        if (b.boardArray[base + 5] != 0 || b.boardArray[base + 6] != 0) return false;
+        return !b.isAttacked(base + 4, -side) && !b.isAttacked(base + 5, -side) && !b.isAttacked(base + 6, -side);
+    }
+    if (rights != 2 && rights != 3) return false;
+    if (b.boardArray[base] != rook) return false;
+    if (b.boardArray[base + 3] != 0 || b.boardArray[base + 2] != 0 || b.boardArray[base + 1] != 0) return false;
+    return !b.isAttacked(base + 4, -side) && !b.isAttacked(base + 3, -side) && !b.isAttacked(base + 2, -side);
+}
+
+// Every square strictly between `from` and `to` on their line is empty.
+bool pathClear(const Board& b, int from, int to) {
+    const int step = D::DELTA_ARRAY[to - from + 128];
+    if (step == 0) return false;
+    for (int sq = from + step; sq != to; sq += step)
+        if (b.boardArray[sq] != 0) return false;
+    return true;
+}
+
+}  // namespace
+
+bool Board::validateHashMove(int move) {
+    if (move == 0) return false;
+    const int from = Move::fromIndex(move);
+    const int to = Move::toIndex(move);
+    const int p = Move::pieceMoving(move);
+    const int cap = Move::capture(move);
+    const int type = Move::moveType(move);
+    const int code = D::ATTACK_ARRAY[to - from + 128];
+    if (boardArray[from] != p || code == 0) return false;
+
+    const int kind = toMove == 1 ? p : -p;  // the piece's kind when it belongs to the side to move
+    if (kind < 0) return false;
+    switch (kind) {
+        case 2: if (code < 1 || code > 5) return false; break;
+        case 3: if (code != 1 && code != 2) return false; break;
+        case 4: if (code < 3 || code > 5) return false; break;
+        case 5: if (code != 6) return false; break;
+        default: break;
+    }
+
+    if (kind != 6) {
+        if (type == D::SHORT_CASTLE || type == D::LONG_CASTLE) return castleAllowed(*this, toMove, type);
+        if (!pathClear(*this, from, to)) return false;
+        return boardArray[to] == cap;
+    }
+
+    if (type == D::EN_PASSANT_CAPTURE && to == enPassant) return true;
+    if (toMove == 1) {
+        if (cap != 0)
+            return code == D::ATTACK_KQB_WP && (to == from + 15 || to == from + 17) && boardArray[to] == cap;
+        if (to == from + 16 && boardArray[to] == 0) return true;
+        return rank(from) == 1 && to == from + 32 && boardArray[from + 16] == 0 && boardArray[to] == 0;
+    }
+    if (cap != 0) return code == D::ATTACK_KQB_BP && (to == from - 15 || to == from - 17) && boardArray[to] == cap;
+    if (to == from - 16 && boardArray[to] == 0) return true;
+    return rank(from) == 6 && to == from - 32 && boardArray[from - 16] == 0 && boardArray[to] == 0;
+}
+
+bool Board::validateKiller(int move) {
+    if (move == 0) return false;
+    const int from = Move::fromIndex(move);
+    const int to = Move::toIndex(move);
+    const int p = Move::pieceMoving(move);
+    const int type = Move::moveType(move);
+    if (boardArray[from] != p || boardArray[to] != 0) return false;
+    if (toMove == 1 ? p < 0 : p > 0) return false;
+
+    if (p == D::W_PAWN) {
+        if (to == from + 16) return true;
+        return rank(from) == 1 && to == from + 32 && boardArray[from + 16] == 0;
+    }
+    if (p == D::B_PAWN) {
+        if (to == from - 16) return true;
+        return rank(from) == 6 && to == from - 32 && boardArray[from - 16] == 0;
+    }
+    if (type == D::SHORT_CASTLE || type == D::LONG_CASTLE) return castleAllowed(*this, toMove, type);
+    return pathClear(*this, from, to);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Check evasions
+
+int Board::gen_checkEvasions(Move* moves, int startIndex) {
+    const int s = toMove;
+    const int k = s == 1 ? w_king.pieces[0] : b_king.pieces[0];
+    const int kc = s == 1 ? D::W_KING : D::B_KING;
+    const int n = getAttackers(tempArray.data(), k, -s);
+    if (n == 0) return 0;
+
+    const int a = tempArray[0];
+    const int step = D::DELTA_ARRAY[k - a + 128];
+    int w = startIndex;
+
+    // King moves, attacked targets included; never castling.
+    for (const int d : D::king_delta) {
+        const int to = k + d;
+        if (!onBoard(to)) continue;
+        const int t = boardArray[to];
+        if (t * kc <= 0) moves[w++].move = k | to << 7 | (kc + 7) << 14 | (t + 7) << 18;
+    }
+    if (n > 1) return w - startIndex;  // double check: only the king can move
+
+    w = getAttackingMoves(moves, a, s, w);
+    const int checker = boardArray[a];
+    if (checker == D::W_PAWN || checker == D::B_PAWN || checker == D::W_KNIGHT || checker == D::B_KNIGHT)
+        return w - startIndex;
+
+    // Blocks, from the checker toward the king.
+    for (int q = a + step; onBoard(q) && boardArray[q] != kc; q += step) w = getInterveneMoves(moves, q, s, w);
+    return w - startIndex;
+}
+
+int Board::getAttackingMoves(Move* moves, int square, int side, int startIndex) {
+    const int x = square;
+    const int t = boardArray[x];
+    int w = startIndex;
+    const int pawn = side == 1 ? D::W_PAWN : D::B_PAWN;
+    const int promotionRank = side == 1 ? 7 : 0;
+    for (const int from : side == 1 ? std::array<int, 2>{x - 17, x - 15} : std::array<int, 2>{x + 17, x + 15}) {
+        if (!onBoard(from) || boardArray[from] != pawn) continue;
+        if (rank(x) == promotionRank) {
+            for (int type = D::PROMOTION_QUEEN; type <= D::PROMOTION_KNIGHT; ++type)
+                moves[w++].move = Move::createMove(pawn, from, x, t, type, 0);
+        } else {
+            moves[w++].move = Move::createMove(pawn, from, x, t, 0, 0);
+        }
+    }
+    if (enPassant != -1) {
+        if (side == 1 && rank(enPassant) == 5 && enPassant == x + 16) {
+            if (boardArray[enPassant - 17] == D::W_PAWN)
+                moves[w++].move = Move::createMove(D::W_PAWN, enPassant - 17, enPassant, D::B_PAWN, 3, 0);
+            if (boardArray[enPassant - 15] == D::W_PAWN)
+                moves[w++].move = Move::createMove(D::W_PAWN, enPassant - 15, enPassant, D::B_PAWN, 3, 0);
+        } else if (side == -1 && rank(enPassant) == 2 && enPassant == x - 16) {
+            if (boardArray[enPassant + 17] == D::B_PAWN)
+                moves[w++].move = Move::createMove(D::B_PAWN, enPassant + 17, enPassant, D::W_PAWN, 3, 0);
+            if (boardArray[enPassant + 15] == D::B_PAWN)
+                moves[w++].move = Move::createMove(D::B_PAWN, enPassant + 15, enPassant, D::W_PAWN, 3, 0);
+        }
+    }
+
+    const PieceList& knights = side == 1 ? w_knights : b_knights;
+    for (int j = 0; j < knights.count; ++j) {
+        const int y = knights.pieces[j];
+        if (attackCode(x, y) == D::ATTACK_N) moves[w++].move = Move::createMove(boardArray[y], y, x, t, 0, 0);
+    }
+    const PieceList& bishops = side == 1 ? w_bishops : b_bishops;
+    for (int j = 0; j < bishops.count; ++j) {
+        const int y = bishops.pieces[j];
+        const int code = attackCode(x, y);
+        if (code >= D::ATTACK_KQB_WP && code <= D::ATTACK_QB && traverseDelta(y, x))
+            moves[w++].move = Move::createMove(boardArray[y], y, x, t, 0, 0);
+    }
+    const PieceList& rooks = side == 1 ? w_rooks : b_rooks;
+    for (int j = 0; j < rooks.count; ++j) {
+        const int y = rooks.pieces[j];
+        const int code = attackCode(x, y);
+        if ((code == D::ATTACK_KQR || code == D::ATTACK_QR) && traverseDelta(y, x))
+            moves[w++].move = Move::createMove(boardArray[y], y, x, t, 0, 0);
+    }
+    const PieceList& queens = side == 1 ? w_queens : b_queens;
+    for (int j = 0; j < queens.count; ++j) {
+        const int y = queens.pieces[j];
+        const int code = attackCode(x, y);
+        if (code >= D::ATTACK_KQR && code <= D::ATTACK_QB && traverseDelta(y, x))
+            moves[w++].move = Move::createMove(boardArray[y], y, x, t, 0, 0);
+    }
+    return w;
+}
+
+int Board::getInterveneMoves(Move* moves, int square, int side, int startIndex) {
+    const int x = square;
+    int w = startIndex;
+    const PieceList& pawns = side == 1 ? w_pawns : b_pawns;
+    const int pawnCode = side == 1 ? D::W_PAWN : D::B_PAWN;
+    const int promotionRank = side == 1 ? 7 : 0;
+    for (int j = 0; j < pawns.count; ++j) {
+        const int pawn = pawns.pieces[j];
+        if (file(pawn) != file(x)) continue;
+        const int ahead = side == 1 ? x - pawn : pawn - x;
+        bool step = false;
+        if (ahead == 16) step = true;
+        else if (ahead == 32 && rank(pawn) == (side == 1 ? 1 : 6) && boardArray[(pawn + x) / 2] == 0) step = true;
+        if (!step) continue;
+        if (rank(x) == promotionRank) {
+            for (int type = D::PROMOTION_QUEEN; type <= D::PROMOTION_KNIGHT; ++type)
+                moves[w++].move = Move::createMove(pawnCode, pawn, x, 0, type, 0);
+        } else {
+            moves[w++].move = Move::createMove(pawnCode, pawn, x, 0, 0, 0);
+        }
+    }
+
+    const PieceList& knights = side == 1 ? w_knights : b_knights;
+    for (int j = 0; j < knights.count; ++j) {
+        const int y = knights.pieces[j];
+        if (attackCode(x, y) == D::ATTACK_N) moves[w++].move = Move::createMove(boardArray[y], y, x, 0, 0, 0);
+    }
+    const PieceList& bishops = side == 1 ? w_bishops : b_bishops;
+    for (int j = 0; j < bishops.count; ++j) {
+        const int y = bishops.pieces[j];
+        const int code = attackCode(x, y);
+        if (code >= D::ATTACK_KQB_WP && code <= D::ATTACK_QB && traverseDelta(y, x))
+            moves[w++].move = Move::createMove(boardArray[y], y, x, 0, 0, 0);
+    }
+    const PieceList& rooks = side == 1 ? w_rooks : b_rooks;
+    for (int j = 0; j < rooks.count; ++j) {
+        const int y = rooks.pieces[j];
+        const int code = attackCode(x, y);
+        if ((code == D::ATTACK_KQR || code == D::ATTACK_QR) && traverseDelta(y, x))
+            moves[w++].move = Move::createMove(boardArray[y], y, x, 0, 0, 0);
+    }
+    const PieceList& queens = side == 1 ? w_queens : b_queens;
+    for (int j = 0; j < queens.count; ++j) {
+        const int y = queens.pieces[j];
+        const int code = attackCode(x, y);
+        if (code >= D::ATTACK_KQR && code <= D::ATTACK_QB && traverseDelta(y, x))
+            moves[w++].move = Move::createMove(boardArray[y], y, x, 0, 0, 0);
+    }
+    return w;
+}
