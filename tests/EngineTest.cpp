@@ -31,9 +31,12 @@ std::vector<std::string> lines(const std::string& text) {
 // Empties every table at its default size: the state of a fresh program.
 void freshTables() {
     Settings& s = Settings::getInstance();
-    s.setTranspositionTableSize(16);
-    s.setEvalTableSize(8);
-    s.setPawnTableSize(8);
+    if (s.getTt_size() != 16) s.setTranspositionTableSize(16);
+    else s.getTranspositionTable().clear();
+    if (s.getEval_size() != 8) s.setEvalTableSize(8);
+    else s.getEvalHash().clear();
+    if (s.getPawn_size() != 8) s.setPawnTableSize(8);
+    else s.getPawnHash().clear();
     s.getRepTable().clear();
 }
 
@@ -448,11 +451,45 @@ struct MateCase {
     const char* firstMove;
 };
 
-// MATE_CASES_BEGIN
 constexpr MateCase MATE_CASES[] = {
     {"7k/8/6K1/8/8/8/8/5Q2 w - - 0 1", 1, "f1f8"},
+    {"1rb2Q2/pp1kn2p/2pp4/1B4B1/3P4/8/PPP2PPP/RN2K1NR w KQ - 1 15", 1, "f8e7"},
+    {"r3k2r/pp3pp1/n4n2/1Nbq3p/4ppbP/P7/RPP2PP1/5KNR b kq - 3 12", 1, "d5d1"},
+    {"r3kbnr/pp2pp1p/2p3p1/P6P/5Bb1/3q4/1Pn2PK1/RN4R1 b kq - 5 18", 1, "d3h3"},
+    {"rnbqkb1r/1p1pp2p/3P1p2/p4P2/2B5/2N5/PPP2PPP/R2QK1NR w KQkq - 0 10", 1, "d1h5"},
+    {"rnb1r1k1/1pq2pbp/p5pn/7P/PPpP2P1/2p2K2/2P5/RQ3Bq1 b - - 2 21", 1, "e8e3"},
+    {"1n4Q1/1r1kp1p1/b1pBN3/pp1p1P2/3P2P1/8/PPP2P1P/RN2KB1R w KQ - 3 18", 1, "g8d8"},
+    {"r1bq1rk1/ppp2ppp/2n5/2Ppp3/1b6/P7/1PKPPnPP/RNB2BNR b - - 0 10", 1, "c6d4"},
+    {"1rb2k1r/p1pp1pb1/5pp1/3Q3p/2B5/4BN2/PPP2PPP/RN2R1K1 w - - 1 16", 1, "d5f7"},
+    {"r3k2r/1p3ppp/2pb1n2/q1npPb2/P3P3/5P1N/6BP/3rBK1R b kq - 0 17", 1, "a5e1"},
+    {"r1bqk3/ppp3p1/2n3n1/3pp3/P7/N1PPPPK1/1P5r/1R3BN1 b q - 0 20", 1, "d8h4"},
+    {"Qn3kr1/2p1ppbp/3p2p1/8/p2PPBB1/5N2/PPPN1PPP/R4RK1 w - - 3 17", 1, "a8b8"},
+    {"r2k3r/1bpn2p1/pB6/3p4/3pn2P/4P3/P1P2q2/2R2B1K b - - 2 26", 1, "e4g3"},
+    {"r1b1k1nr/ppp2pp1/B6p/1Kb1p3/1n1qP2P/6P1/P1PP4/R1BQ2NR b kq - 9 14", 2, "c8d7"},
+    {"r1bqkbnr/3pp1p1/n1P4p/pB3p2/4P3/2N5/PPP2PPP/R1BQK1NR w KQkq - 0 7", 2, "d1h5"},
+    {"rnb1k2r/pppp1ppp/8/2b5/4q3/NP4P1/P1PP1n1P/1RB2K1R b kq - 2 14", 2, "e4h1"},
+    {"2b3kr/1pNp2pp/r1nQ3n/2P1PpN1/p7/P3P3/P4PPP/R1B1KB1R w KQ - 1 15", 2, "f1c4"},
+    {"r3kb1r/ppp1pp1p/6p1/4P3/1npqN1n1/3B4/PP1K1PPP/R1B4R b kq - 1 11", 2, "d4d3"},
+    {"r1bk2r1/2p2p1p/3NpP2/p7/2B3pP/P3B3/1P3PP1/3RK1NR w K - 1 19", 2, "d6b7"},
+    {"2r4k/p2P1pbB/2p2p2/1P6/3PQ2p/4B3/NP2NPPP/R4RK1 w - - 0 22", 2, "d7c8q"},
+    {"r1b1kb1r/p1pp1p1p/1pP3pn/3Qp1B1/8/2N5/PPP1PPPP/R3KBNR w KQkq - 0 7", 2, "d5e5"},
+    {"r1b1k1nQ/p2p4/2p1p2b/2n3B1/B1PPN2p/5N1P/PP3PP1/R2Q1RK1 w - - 1 18", 2, "h8g8"},
+    {"r3kbn1/1pP1pp2/p6p/8/4P1p1/1Q2BP1P/PPP4P/RN2KBNR w KQq - 0 13", 2, "f1b5"},
+    {"rn2kbnr/ppp2ppp/8/4p1P1/2p1PP2/7b/PP1P3P/RNBQK1Nq b Qkq - 0 7", 2, "h1g1"},
+    {"r1bk2n1/3p2N1/2nQ3B/1pp1p2p/p1B1P3/P4N2/P1P2PPP/R3K2R w KQ - 0 14", 2, "g7e6"},
+    {"1rb3k1/2pP1r1p/p5p1/1p1QppB1/2P1P3/8/PP3PPP/RN2KBNR w KQ - 1 15", 3, "d7d8q"},
+    {"rnb1k2r/pppp1ppp/8/2bq4/8/NP4P1/P1PPKn1P/1RB4R b kq - 0 13", 3, "d5e4"},
+    {"1kbr2nr/ppp2pp1/2n5/3p4/5P2/bP1P3P/P1qBKP2/5B1R b - - 1 18", 3, "c6d4"},
+    {"r2k3r/1bpn2p1/pB1b4/3p4/3pn2P/4Pq2/P1P4Q/2R2BK1 b - - 0 24", 3, "d6h2"},
+    {"r3k2r/ppp1bppp/2n5/6B1/3p2b1/1Pn1P3/PQP2P1P/R3K1Nq b Qkq - 1 13", 3, "h1g1"},
+    {"rnb2rk1/ppp2ppp/8/8/1bp1np2/N5qP/P1PPK3/R1B2B1R b - - 1 12", 3, "b4d2"},
+    {"1n1qkb2/r1p1pp1Q/p1b5/1p1p3Q/3P4/P2B4/1PPN1PPP/R1B1K1NR w KQ - 1 12", 3, "h7f7"},
+    {"r1b1kbnr/pp3pp1/7p/q2pn3/P2PP1PP/8/3Q1P2/qN2KB1R b Kkq - 2 13", 3, "a1b1"},
+    {"5b1r/N2Ppkpp/bp6/8/p3PB2/5N2/PP3PPP/2RQK2R w K - 1 19", 3, "f3g5"},
+    {"r3k2r/1p2bbp1/5p1p/p2ppP2/P1n1n2P/2PPP1P1/R1P4R/1qB1KQN1 b kq - 0 22", 3, "b1c1"},
+    {"r4rk1/ppp2ppp/4bn2/PBb1p3/1PPn3P/2NK1P2/3P2P1/2B3q1 b - - 2 18", 3, "g1f1"},
+    {"r1b3n1/1p3Qpr/p1pkp3/3PN2p/8/2N4P/PPP2PP1/R1B1KB1R w KQ - 4 14", 3, "e5c4"},
 };
-// MATE_CASES_END
 
 TEST(EngineTest, FindsMates) {
     for (const MateCase& c : MATE_CASES) {
