@@ -1,0 +1,526 @@
+// Scripted UCI sessions against the built binary: the script is written to its standard input
+// through a pipe kept open as long as the session needs, and the answers are compared as exact
+// texts (info lines by their shape, since time, nps and the search itself vary).
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "EngineProcess.h"
+#include "board/Board.h"
+#include "board/Move.h"
+#include "main/Text.h"
+#include "main/Uci.h"
+#include "main/UciMode.h"
+
+namespace {
+
+const std::vector<std::string> GREETING = {
+    "",
+    "id name Varnolt v1.0 JA",
+    "id author the Varnolt developers",
+    "option name Hash type spin default 16 min 1 max 512",
+    "option name EvalHash type spin default 8 min 1 max 32",
+    "option name PawnHash type spin default 8 min 1 max 32",
+    "option name Ponder type check default false",
+    "option name OwnBook type check default true",
+    "uciok",
+};
+
+const std::regex INFO_LINE(
+    R"(info score (cp -?[0-9]+|mate -?[0-9]+) depth ([0-9]+) nodes [0-9]+ nps [0-9]+ time [0-9]+ pv( [a-h][1-8][a-h][1-8][qrbn]?)+ )");
+const std::regex PROGRESS_LINE(R"(info currmove [a-h][1-8][a-h][1-8][qrbn]? currmovenumber [0-9]+)");
+const std::regex BESTMOVE_LINE(R"(bestmove ([a-h][1-8][a-h][1-8][qrbn]?|0000)( ponder [a-h][1-8][a-h][1-8][qrbn]?)?)");
+
+const char* const START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+const char* const MATE_IN_ONE = "6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1";  // a1a8 mates
+const char* const MATED = "R5k1/5ppp/8/8/8/8/8/6K1 b - - 1 1";
+const char* const STALEMATE = "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1";
+
+bool isInfo(const std::string& line) { return line.rfind("info ", 0) == 0; }
+bool isBestmove(const std::string& line) { return line.rfind("bestmove", 0) == 0; }
+
+// The search depth of an info line of a completed iteration, or -1.
+int infoDepth(const std::string& line) {
+    std::smatch m;
+    if (!std::regex_match(line, m, INFO_LINE)) return -1;
+    return std::stoi(m[2]);
+}
+
+// Every line before the last is a well-formed info line; the last is a well-formed bestmove.
+void expectSearchOutput(const std::vector<std::string>& lines) {
+    ASSERT_FALSE(lines.empty());
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i)
+        EXPECT_TRUE(std::regex_match(lines[i], INFO_LINE) || std::regex_match(lines[i], PROGRESS_LINE)) << lines[i];
+    EXPECT_TRUE(std::regex_match(lines.back(), BESTMOVE_LINE)) << lines.back();
+}
+
+int maxDepth(const std::vector<std::string>& lines) {
+    int depth = -1;
+    for (const std::string& l : lines) depth = std::max(depth, infoDepth(l));
+    return depth;
+}
+
+// The board after a position line, set up the way the engine sets its own.
+Board boardAfter(const std::string& fen, const std::vector<std::string>& moves) {
+    Board board;
+    board.inputFen(fen);
+    for (const std::string& m : moves) board.makeMove(Uci::receiveMove(m, board));
+    return board;
+}
+
+// The move and the ponder move of a bestmove line are legal, the second after the first.
+void expectLegalBestmove(const std::string& line, Board board) {
+    const std::vector<std::string> words = Text::split(line);
+    ASSERT_GE(words.size(), 2u) << line;
+    const int move = Uci::receiveMove(words[1], board);
+    ASSERT_NE(move, 0) << line << " in " << board.getFen();
+    if (words.size() == 4) {
+        board.makeMove(move);
+        EXPECT_NE(Uci::receiveMove(words[3], board), 0) << line;
+    }
+}
+
+// One Polyglot record, big-endian.
+void appendRecord(std::string& data, std::uint64_t key, int move, int weight) {
+    for (int i = 7; i >= 0; --i) data += static_cast<char>((key >> (8 * i)) & 0xFF);
+    data += static_cast<char>((move >> 8) & 0xFF);
+    data += static_cast<char>(move & 0xFF);
+    data += static_cast<char>((weight >> 8) & 0xFF);
+    data += static_cast<char>(weight & 0xFF);
+    data.append(4, '\0');
+}
+
+constexpr std::uint64_t START_POLYGLOT_KEY = 0x463b96181691fc9cULL;
+constexpr int BOOK_E2E4 = 796;  // from e2 to e4
+constexpr int BOOK_E2E5 = 804;  // from e2 to e5: no legal move
+
+class UciProgramTest : public ::testing::Test {
+protected:
+    void start(const std::vector<std::string>& args = {}, bool readGreeting = true) {
+        engine = std::make_unique<EngineProcess>(VARNOLT_BINARY, args, dir.path);
+        ASSERT_TRUE(engine->started());
+        if (!readGreeting) return;
+        for (const std::string& expected : GREETING) {
+            const std::optional<std::string> line = engine->readLine();
+            ASSERT_TRUE(line.has_value()) << "greeting cut short before: " << expected;
+            EXPECT_EQ(*line, expected);
+        }
+    }
+
+    // The lines printed before "readyok" answers an "isready" sent now.
+    std::vector<std::string> sync() {
+        engine->send("isready");
+        std::vector<std::string> lines = engine->readUntil([](const std::string& l) { return l == "readyok"; });
+        EXPECT_FALSE(lines.empty());
+        if (!lines.empty()) {
+            EXPECT_EQ(lines.back(), "readyok");
+            lines.pop_back();
+        }
+        return lines;
+    }
+
+    std::vector<std::string> goUntilBestmove(const std::string& go, int timeoutMs = 60000) {
+        engine->send(go);
+        std::vector<std::string> lines = engine->readUntilPrefix("bestmove", timeoutMs);
+        expectSearchOutput(lines);
+        return lines;
+    }
+
+    void quit() {
+        engine->send("quit");
+        EXPECT_EQ(engine->waitExit(), std::optional<int>(0));
+    }
+
+    void writeBook(const std::string& data) {
+        std::ofstream out(std::filesystem::path(dir.path) / "performance.bin", std::ios::binary);
+        out << data;
+    }
+
+    TempDir dir;
+    std::unique_ptr<EngineProcess> engine;
+};
+
+}  // namespace
+
+// The greeting comes before any input, whatever words the command line carries.
+TEST_F(UciProgramTest, GreetingBeforeAnyInput) {
+    const std::vector<std::vector<std::string>> argLists = {{}, {"-debug"}, {"uci"}, {"bogus", "-debug"}};
+    for (const auto& args : argLists) {
+        SCOPED_TRACE(args.empty() ? "(no words)" : args[0]);
+        start(args);
+        EXPECT_EQ(engine->pendingOutput(200), "");
+        EXPECT_EQ(engine->errorText(0), "");
+        quit();
+    }
+}
+
+TEST_F(UciProgramTest, ConsoleUciSwitchesForGood) {
+    const std::vector<std::vector<std::string>> argLists = {{"-console", "-debug"}, {"-debug", "-console"}};
+    for (const auto& args : argLists) {
+        SCOPED_TRACE(args[0]);
+        start(args, false);
+        EXPECT_EQ(engine->readLine(), std::optional<std::string>(""));
+        EXPECT_EQ(engine->readLine(), std::optional<std::string>("Welcome to Varnolt v1.0 JA. Type 'help' for commands."));
+        engine->send("uci");
+        // The prompt has no line break: the empty first greeting line ends it.
+        EXPECT_EQ(engine->readLine(), std::optional<std::string>(""));
+        EXPECT_EQ(engine->readLine(), std::optional<std::string>("->"));
+        for (std::size_t i = 1; i < GREETING.size(); ++i) EXPECT_EQ(engine->readLine(), std::optional<std::string>(GREETING[i]));
+        // Console commands are no longer understood; UCI ones are.
+        engine->send("help");
+        engine->send("eval");
+        EXPECT_EQ(sync(), std::vector<std::string>{});
+        quit();
+    }
+}
+
+TEST_F(UciProgramTest, IdleCommands) {
+    start();
+    engine->send("uci");
+    EXPECT_EQ(engine->readLine(), std::optional<std::string>("id name Varnolt v1.0 JA"));
+    EXPECT_EQ(engine->readLine(), std::optional<std::string>("id author the Varnolt developers"));
+    EXPECT_EQ(engine->readLine(), std::optional<std::string>("uciok"));
+    // Ignored without a word: wrong case, idle stop and ponderhit, unknown commands, blank lines.
+    for (const char* line : {"Uci", "ISREADY", "stop", "ponderhit", "debug on", "register later", "", " isready",
+                             "isready ", "quit ", "Quit", "xboard"})
+        engine->send(line);
+    EXPECT_EQ(sync(), std::vector<std::string>{});
+    EXPECT_EQ(engine->errorText(0), "");
+    quit();
+}
+
+TEST_F(UciProgramTest, SetOptionFailuresGoToStandardError) {
+    start();
+    const char* failing[] = {
+        "setoption name Hash value abc",       "setoption name Hash value 0",
+        "setoption name Hash value 513",       "setoption name EvalHash value 33",
+        "setoption name PawnHash value -1",    "setoption name Hash value 99999999999",
+        "setoption name EvalHash value 0x10",
+    };
+    for (const char* line : failing) engine->send(line);
+    // Other than five words, or an unknown name: nothing at all.
+    engine->send("setoption name Hash value 64 x");
+    engine->send("setoption name Hash");
+    engine->send("setoption name Style value abc");
+    engine->send("setoption name Hash value 1");
+    engine->send("setoption name Ponder value maybe");
+    EXPECT_EQ(sync(), std::vector<std::string>{});
+    const std::vector<std::string> errors = Text::split(engine->errorText(), '\n');
+    ASSERT_EQ(errors.size(), std::size(failing));
+    EXPECT_EQ(errors[0], "Failure when parsing set option: \"abc\" is not a decimal integer");
+    for (const std::string& e : errors) {
+        EXPECT_EQ(e.rfind("Failure when parsing set option: ", 0), 0u) << e;
+        EXPECT_GT(e.size(), std::string("Failure when parsing set option: ").size()) << e;
+    }
+    // The engine still searches with what it has.
+    expectLegalBestmove(goUntilBestmove("go depth 2").back(), boardAfter(START_FEN, {}));
+    quit();
+}
+
+TEST_F(UciProgramTest, PositionErrors) {
+    start();
+    engine->send("position startpos moves e2e5");
+    EXPECT_EQ(engine->readLine(), std::optional<std::string>("Error in position string. Move e2e5 could not be found."));
+    engine->send("position fen x");
+    EXPECT_EQ(engine->readLine(), std::optional<std::string>("Error: position fen command faulty"));
+    // A FEN the board refuses: reported on standard error, the board stays at the start and the
+    // line's moves apply to it (a1a2 cannot, e2e4 can).
+    engine->send("position startpos");
+    engine->send("position fen 8/8/8/8/8/8/8/K6k w - - zero 1 moves a1a2 e2e4");
+    EXPECT_EQ(engine->readLine(), std::optional<std::string>("Error in position string. Move a1a2 could not be found."));
+    EXPECT_EQ(sync(), std::vector<std::string>{});
+    const std::string err = engine->errorText();
+    EXPECT_EQ(err.rfind("Error: position fen not read: ", 0), 0u) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    const std::vector<std::string> out = goUntilBestmove("go depth 2");
+    expectLegalBestmove(out.back(), boardAfter(START_FEN, {"e2e4"}));
+    quit();
+}
+
+TEST_F(UciProgramTest, PositionLongerThanTheHistory) {
+    start();
+    const char* cycle[] = {"g1f3", "g8f6", "f3g1", "f6g8"};
+    std::string line = "position startpos moves";
+    for (int i = 0; i < Board::HISTORY_SIZE + 10; ++i) line += std::string(" ") + cycle[i % 4];
+    engine->send(line);
+    EXPECT_EQ(sync(), std::vector<std::string>{});
+    const int played = UciMode::GAME_PLY_LIMIT - 1;
+    EXPECT_EQ(engine->errorText(),
+              std::string("Error: the game is too long; moves from ") + cycle[played % 4] + " on were not played.\n");
+    std::vector<std::string> moves(cycle, cycle + played % 4);
+    const std::vector<std::string> out = goUntilBestmove("go depth 3");
+    expectLegalBestmove(out.back(), boardAfter(START_FEN, moves));
+    // The engine's own move would pass the limit: it is answered but not made on the board.
+    EXPECT_NE(engine->errorText().find(" was not played on the board.\n"), std::string::npos);
+    quit();
+}
+
+TEST_F(UciProgramTest, DepthLimitPersistsUntilNewGame) {
+    start();
+    EXPECT_EQ(maxDepth(goUntilBestmove("go depth 3")), 3);
+    engine->send("position startpos");
+    EXPECT_EQ(maxDepth(goUntilBestmove("go wtime 20000 btime 20000")), 3);
+    engine->send("ucinewgame");
+    engine->send("position startpos");
+    EXPECT_GT(maxDepth(goUntilBestmove("go wtime 20000 btime 20000")), 3);
+    quit();
+}
+
+TEST_F(UciProgramTest, EngineMovePlayedOnItsBoard) {
+    start();
+    engine->send("position startpos moves e2e4");
+    const std::string first = goUntilBestmove("go depth 2").back();
+    Board board = boardAfter(START_FEN, {"e2e4"});
+    expectLegalBestmove(first, board);
+    board.makeMove(Uci::receiveMove(Text::split(first)[1], board));
+    // The next "go" searches for White, after the engine's own reply.
+    const std::string second = goUntilBestmove("go depth 2").back();
+    expectLegalBestmove(second, board);
+    quit();
+}
+
+TEST_F(UciProgramTest, IsReadyDuringTimedSearch) {
+    start();
+    engine->send("go movetime 1500");
+    std::vector<std::string> lines = engine->readUntil(isInfo);
+    ASSERT_FALSE(lines.empty());
+    ASSERT_TRUE(isInfo(lines.back())) << lines.back();
+    engine->send("isready");
+    lines = engine->readUntil([](const std::string& l) { return l == "readyok" || isBestmove(l); });
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "readyok");
+    expectSearchOutput(engine->readUntilPrefix("bestmove"));
+    quit();
+}
+
+TEST_F(UciProgramTest, QuitDuringSearch) {
+    start();
+    engine->send("go infinite");
+    ASSERT_TRUE(isInfo(engine->readUntil(isInfo).back()));
+    engine->send("quit");
+    EXPECT_EQ(engine->waitExit(), std::optional<int>(0));
+}
+
+TEST_F(UciProgramTest, InfiniteRunsUntilStop) {
+    start();
+    engine->send("go infinite");
+    ASSERT_TRUE(isInfo(engine->readUntil(isInfo).back()));
+    for (const std::string& l : sync()) EXPECT_TRUE(isInfo(l)) << l;
+    engine->send("stop");
+    std::vector<std::string> lines = engine->readUntilPrefix("bestmove");
+    expectSearchOutput(lines);
+    expectLegalBestmove(lines.back(), boardAfter(START_FEN, {}));
+    quit();
+}
+
+// An infinite search that ends on its own (here at the depth limit kept from an earlier "go
+// depth", or at a mate) holds its bestmove until "stop".
+TEST_F(UciProgramTest, InfiniteSearchEndedEarlyHoldsBestmove) {
+    start();
+    goUntilBestmove("go depth 2");
+    engine->send("position startpos");
+    engine->send("go infinite");
+    std::vector<std::string> lines = engine->readUntil([](const std::string& l) { return infoDepth(l) == 2; });
+    ASSERT_EQ(infoDepth(lines.back()), 2);
+    engine->send("ponderhit");  // not the word an infinite search waits for
+    for (const std::string& l : sync()) ADD_FAILURE() << "while held: " << l;
+    engine->send("stop");
+    lines = engine->readUntilPrefix("bestmove");
+    ASSERT_EQ(lines.size(), 1u) << lines.front();
+    expectLegalBestmove(lines.back(), boardAfter(START_FEN, {}));
+
+    engine->send("ucinewgame");
+    engine->send(std::string("position fen ") + MATE_IN_ONE);
+    engine->send("go infinite");
+    lines = engine->readUntil([](const std::string& l) { return l.rfind("info score mate 1 ", 0) == 0; });
+    ASSERT_EQ(lines.back().rfind("info score mate 1 ", 0), 0u) << lines.back();
+    for (const std::string& l : sync()) ADD_FAILURE() << "while held: " << l;
+    engine->send("stop");
+    EXPECT_EQ(engine->readLine(), std::optional<std::string>("bestmove a1a8"));
+    quit();
+}
+
+TEST_F(UciProgramTest, PonderThenPonderhit) {
+    start();
+    engine->send("setoption name Ponder value true");
+    engine->send("position startpos moves e2e4 e7e5");
+    // Hosts put "ponder" first.
+    engine->send("go ponder wtime 2000 btime 2000");
+    std::vector<std::string> lines = engine->readUntil(isInfo);
+    ASSERT_TRUE(isInfo(lines.back()));
+    for (const std::string& l : sync()) EXPECT_TRUE(isInfo(l)) << l;  // still pondering
+    engine->send("ponderhit");
+    lines = engine->readUntilPrefix("bestmove");
+    expectSearchOutput(lines);
+    expectLegalBestmove(lines.back(),
+                        boardAfter(START_FEN, {"e2e4", "e7e5"}));
+    quit();
+}
+
+TEST_F(UciProgramTest, PonderThenStop) {
+    const char* goLines[] = {"go wtime 60000 btime 60000 ponder", "go ponder wtime 60000 btime 60000", "go ponder"};
+    for (const char* go : goLines) {
+        SCOPED_TRACE(go);
+        start();
+        engine->send("position startpos moves d2d4");
+        engine->send(go);
+        ASSERT_TRUE(isInfo(engine->readUntil(isInfo).back()));
+        // A pondering search ignores its clock: past the budget of the clock given it still runs.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1700));
+        for (const std::string& l : sync()) EXPECT_TRUE(isInfo(l)) << l;
+        engine->send("stop");
+        std::vector<std::string> lines = engine->readUntilPrefix("bestmove");
+        expectSearchOutput(lines);
+        expectLegalBestmove(lines.back(), boardAfter(START_FEN, {"d2d4"}));
+        // Ponder is off: no ponder move.
+        EXPECT_EQ(Text::split(lines.back()).size(), 2u) << lines.back();
+        quit();
+    }
+}
+
+// A pondering search that ends on its own (at the kept depth limit) holds its bestmove until the
+// host's "ponderhit" or "stop", and prints it at once then.
+TEST_F(UciProgramTest, PonderSearchEndedEarlyHoldsBestmove) {
+    for (const char* release : {"ponderhit", "stop"}) {
+        SCOPED_TRACE(release);
+        start();
+        engine->send("setoption name Ponder value true");
+        goUntilBestmove("go depth 3");
+        engine->send("position startpos moves e2e4");
+        engine->send("go ponder wtime 60000 btime 60000");
+        std::vector<std::string> lines = engine->readUntil([](const std::string& l) { return infoDepth(l) == 3; });
+        ASSERT_EQ(infoDepth(lines.back()), 3);
+        for (const std::string& l : sync()) ADD_FAILURE() << "while held: " << l;
+        engine->send(release);
+        lines = engine->readUntilPrefix("bestmove");
+        ASSERT_EQ(lines.size(), 1u) << lines.front();
+        EXPECT_TRUE(std::regex_match(lines.back(), BESTMOVE_LINE)) << lines.back();
+        EXPECT_EQ(Text::split(lines.back()).size(), 4u) << "a depth-3 line has a reply: " << lines.back();
+        expectLegalBestmove(lines.back(), boardAfter(START_FEN, {"e2e4"}));
+        quit();
+    }
+}
+
+TEST_F(UciProgramTest, EndOfInput) {
+    // Idle: the program ends with status 0 and says nothing.
+    start();
+    engine->closeInput();
+    EXPECT_EQ(engine->waitExit(), std::optional<int>(0));
+    EXPECT_EQ(engine->pendingOutput(), "");
+
+    // Holding a result: end of input is a stop, then the end.
+    start();
+    goUntilBestmove("go depth 1");
+    engine->send("position startpos");
+    engine->send("go infinite");
+    ASSERT_EQ(infoDepth(engine->readUntil(isInfo).back()), 1);
+    engine->closeInput();
+    const std::optional<std::string> line = engine->readLine();
+    ASSERT_TRUE(line.has_value());
+    EXPECT_TRUE(std::regex_match(*line, BESTMOVE_LINE)) << *line;
+    EXPECT_EQ(engine->waitExit(), std::optional<int>(0));
+}
+
+TEST_F(UciProgramTest, NoLegalMoveAnswersNullMove) {
+    start();
+    for (const char* fen : {MATED, STALEMATE}) {
+        SCOPED_TRACE(fen);
+        engine->send(std::string("position fen ") + fen);
+        for (const char* go : {"go depth 3", "go wtime 1000 btime 1000", "go movetime 100"}) {
+            engine->send(go);
+            EXPECT_EQ(engine->readLine(), std::optional<std::string>("bestmove 0000")) << go;
+        }
+        engine->send("ucinewgame");
+        engine->send("go infinite");
+        for (const std::string& l : sync()) ADD_FAILURE() << "while held: " << l;
+        engine->send("stop");
+        EXPECT_EQ(engine->readLine(), std::optional<std::string>("bestmove 0000"));
+    }
+    quit();
+}
+
+TEST_F(UciProgramTest, ShortGoLines) {
+    start();
+    const Board start = boardAfter(START_FEN, {});
+    for (const char* go : {"go", "go wtime 5", "go depth", "go movetime", "go ", "go wtime", "gox"}) {
+        SCOPED_TRACE(go);
+        engine->send("position startpos");
+        expectLegalBestmove(goUntilBestmove(go).back(), start);
+    }
+    engine->send("position startpos");
+    engine->send("go ponder");
+    ASSERT_TRUE(isInfo(engine->readUntil(isInfo).back()));
+    engine->send("stop");
+    expectLegalBestmove(engine->readUntilPrefix("bestmove").back(), start);
+    EXPECT_EQ(engine->errorText(0), "");
+    quit();
+}
+
+TEST_F(UciProgramTest, BookMovesFirst) {
+    std::string data;
+    appendRecord(data, START_POLYGLOT_KEY, BOOK_E2E4, 1);
+    writeBook(data);
+    start();
+    engine->send("setoption name Ponder value true");
+    // A book move: at once, no search output, no ponder move; it is made on the engine's board.
+    engine->send("go wtime 60000 btime 60000");
+    EXPECT_EQ(engine->readLine(), std::optional<std::string>("bestmove e2e4"));
+    std::vector<std::string> lines = goUntilBestmove("go depth 2");
+    EXPECT_GE(lines.size(), 2u);
+    expectLegalBestmove(lines.back(), boardAfter(START_FEN, {"e2e4"}));
+    // The book missed once: it is not asked again, not even in a position it knows.
+    engine->send("position startpos");
+    EXPECT_GE(goUntilBestmove("go depth 1").size(), 2u);
+    // Until OwnBook or ucinewgame turn it on again.
+    engine->send("setoption name OwnBook value TRUE");
+    engine->send("position startpos");
+    engine->send("go depth 1");
+    EXPECT_EQ(engine->readLine(), std::optional<std::string>("bestmove e2e4"));
+    engine->send("setoption name OwnBook value false");
+    engine->send("position startpos");
+    EXPECT_GE(goUntilBestmove("go depth 1").size(), 2u);
+    engine->send("ucinewgame");  // OwnBook is off: the book stays unused
+    engine->send("position startpos");
+    EXPECT_GE(goUntilBestmove("go depth 1").size(), 2u);
+    engine->send("setoption name OwnBook value true");
+    engine->send("position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");  // a FEN turns it off
+    EXPECT_GE(goUntilBestmove("go depth 1").size(), 2u);
+    engine->send("ucinewgame");
+    engine->send("position startpos");
+    engine->send("go depth 1");
+    EXPECT_EQ(engine->readLine(), std::optional<std::string>("bestmove e2e4"));
+    quit();
+}
+
+// While the host owns the search (pondering or infinite), a book answer waits for its word too.
+TEST_F(UciProgramTest, BookMoveHeldWhilePondering) {
+    std::string data;
+    appendRecord(data, START_POLYGLOT_KEY, BOOK_E2E4, 1);
+    writeBook(data);
+    start();
+    engine->send("go ponder wtime 60000 btime 60000");
+    for (const std::string& l : sync()) ADD_FAILURE() << "while held: " << l;
+    engine->send("ponderhit");
+    EXPECT_EQ(engine->readLine(), std::optional<std::string>("bestmove e2e4"));
+    quit();
+}
+
+TEST_F(UciProgramTest, BookMoveNotLegalIsSearchedOver) {
+    std::string data;
+    appendRecord(data, START_POLYGLOT_KEY, BOOK_E2E5, 1);
+    writeBook(data);
+    start();
+    const std::vector<std::string> lines = goUntilBestmove("go depth 2");
+    EXPECT_GE(lines.size(), 2u);
+    expectLegalBestmove(lines.back(), boardAfter(START_FEN, {}));
+    quit();
+}
