@@ -251,6 +251,43 @@ TEST_F(UciProgramTest, SetOptionFailuresGoToStandardError) {
     quit();
 }
 
+// What the options do, as the answers show it: Ponder puts the expected reply on the bestmove
+// line only when it reads as true in any case; sizes within range are taken silently.
+TEST_F(UciProgramTest, OptionsSeenInAnswers) {
+    start();
+    struct Step {
+        const char* option;
+        bool ponderMove;
+    };
+    const Step steps[] = {
+        {"setoption name Ponder value TRUE", true},  {"setoption name Ponder value yes", false},
+        {"setoption name Ponder value tRuE", true},  {"setoption name Ponder value true x", true},
+        {"setoption name Ponder value false", false}, {"setoption name Hash value 64", false},
+        {"setoption name EvalHash value 1", false},  {"setoption name PawnHash value 32", false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.option);
+        engine->send(step.option);
+        engine->send("position startpos moves e2e4");
+        const std::string best = last(goUntilBestmove("go depth 4"));
+        EXPECT_EQ(Text::split(best).size(), step.ponderMove ? 4u : 2u) << best;
+        expectLegalBestmove(best, boardAfter(START_FEN, {"e2e4"}));
+    }
+    EXPECT_EQ(engine->errorText(0), "");
+    quit();
+}
+
+// A FEN of four fields (six words) is read with the counters as they were.
+TEST_F(UciProgramTest, PositionFenOfFourFields) {
+    start();
+    engine->send("position fen 8/8/8/8/8/8/8/K6k w - -");
+    const std::vector<std::string> lines = goUntilBestmove("go depth 2");
+    ASSERT_GE(lines.size(), 2u);
+    expectLegalBestmove(last(lines), boardAfter("8/8/8/8/8/8/8/K6k w - - 0 1", {}));
+    EXPECT_EQ(engine->errorText(0), "");
+    quit();
+}
+
 TEST_F(UciProgramTest, PositionErrors) {
     start();
     engine->send("position startpos moves e2e5");
