@@ -501,6 +501,15 @@ TEST_F(UciProgramTest, EndOfInput) {
     ASSERT_TRUE(line.has_value());
     EXPECT_TRUE(std::regex_match(*line, BESTMOVE_LINE)) << *line;
     EXPECT_EQ(engine->waitExit(), std::optional<int>(0));
+
+    // During a search: it stops, answers, and the program ends.
+    start();
+    engine->send("go wtime 600000 btime 600000");
+    ASSERT_TRUE(isInfo(last(engine->readUntil(isInfo))));
+    engine->closeInput();
+    const std::vector<std::string> lines = engine->readUntilPrefix("bestmove");
+    expectSearchOutput(lines);
+    EXPECT_EQ(engine->waitExit(), std::optional<int>(0));
 }
 
 TEST_F(UciProgramTest, NoLegalMoveAnswersNullMove) {
