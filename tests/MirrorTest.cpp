@@ -206,6 +206,7 @@ void playout(Board& board, const std::string& fen, int plies, std::mt19937& rng,
         for (const Board::PieceList* list : {&board.w_queens, &board.b_queens, &board.w_rooks, &board.b_rooks,
                                              &board.w_bishops, &board.b_bishops, &board.w_knights, &board.b_knights})
             full = full || list->count >= Board::PIECE_LIST_SIZE;
+        if (board.movesFifty > 99) break;  // a FEN counter has at most two digits
         out.push_back(board.getFen());
         if (full) break;
     }
@@ -231,6 +232,8 @@ TEST(MirrorTest, RandomPlayoutsAllPass) {
         for (const std::string& start : starts) playout(board, start, 200, rng, fens, promotions);
     for (const char* fen : suite::ENDGAME) playout(board, fen, 60, rng, fens, promotions);
 
+    RecordProperty("positions", static_cast<int>(fens.size()));
+    RecordProperty("promotions", promotions);
     ASSERT_GE(fens.size(), 2000u);
     EXPECT_GT(promotions, 20);
     int pawnEndings = 0;
@@ -239,6 +242,7 @@ TEST(MirrorTest, RandomPlayoutsAllPass) {
         if (Evaluation::getGamePhase(board) == Evaluation::PHASE_PAWN_ENDING && board.w_pawns.count + board.b_pawns.count > 0)
             ++pawnEndings;
     }
+    RecordProperty("pawnEndings", pawnEndings);
     EXPECT_GT(pawnEndings, 100);
 
     const std::string path = tempPath("playouts.txt");
@@ -248,7 +252,10 @@ TEST(MirrorTest, RandomPlayoutsAllPass) {
     const Captured got = capture([&] { Tests::evalMirror(path); });
     const std::string n = std::to_string(fens.size());
     EXPECT_EQ(got.err, "");
-    EXPECT_EQ(got.out.substr(got.out.size() < 4000 ? 0 : got.out.size() - 4000),
-              "Positions: " + n + " (passed " + n + ") (failed 0)\n");
+    // Only the summary: a failure block names the position and its four breakdowns.
+    const std::string::size_type last = got.out.rfind("Positions: ");
+    ASSERT_NE(last, std::string::npos);
+    EXPECT_EQ(got.out.substr(last), "Positions: " + n + " (passed " + n + ") (failed 0)\n")
+        << got.out.substr(0, 3000);
     std::filesystem::remove(path);
 }
