@@ -583,3 +583,28 @@ TEST(EvaluationTest, TheOtherSideToMoveIsStoredApart) {
     EXPECT_EQ(Evaluation::evaluate(white), w);
     EXPECT_EQ(Evaluation::evaluate(black), b);
 }
+
+TEST(EvaluationTest, TableHitsHonourTheFiftyMoveCounter) {
+    // One placement with three counters: a score stored at one counter must not be served at
+    // another, since the position key does not carry the counter.
+    const char* const fens[] = {"8/8/R7/2k5/6K1/8/8/8 w - - 85 26", "8/8/R7/2k5/6K1/8/8/8 w - - 27 26",
+                                "8/8/R7/2k5/6K1/8/8/8 w - - 0 26", "8/8/R7/2k5/6K1/8/8/8 w - - 60 26"};
+    std::vector<int> cold;
+    Board board;
+    for (const char* fen : fens) {
+        board.inputFen(fen);
+        clearCaches();
+        cold.push_back(Evaluation::evaluate(board));
+    }
+    EXPECT_NE(cold[0], cold[1]);
+    clearCaches();
+    for (int pass = 0; pass < 2; ++pass)
+        for (std::size_t i = 0; i < std::size(fens); ++i) {
+            SCOPED_TRACE(fens[i]);
+            board.inputFen(fens[i]);
+            EXPECT_EQ(Evaluation::evaluate(board), cold[i]);
+            int reported = 0;
+            report(board, &reported);
+            EXPECT_EQ(reported, cold[i]);
+        }
+}
