@@ -212,13 +212,13 @@ void playout(Board& board, const std::string& fen, int plies, std::mt19937& rng,
     }
 }
 
-}  // namespace
-
-TEST(MirrorTest, RandomPlayoutsAllPass) {
+// The playout positions of a fixed seed: about fifty thousand, from the start position, a
+// crowded middle game, pawn endings, promotion races and every endgame suite position.
+std::vector<std::string> playoutPositions(int& promotions) {
     std::mt19937 rng(20261222u);
     Board board;
     std::vector<std::string> fens;
-    int promotions = 0;
+    promotions = 0;
     const std::vector<std::string> starts = {
         "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
         "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
@@ -231,7 +231,15 @@ TEST(MirrorTest, RandomPlayoutsAllPass) {
     for (int round = 0; round < 40; ++round)
         for (const std::string& start : starts) playout(board, start, 200, rng, fens, promotions);
     for (const char* fen : suite::ENDGAME) playout(board, fen, 60, rng, fens, promotions);
+    return fens;
+}
 
+}  // namespace
+
+TEST(MirrorTest, RandomPlayoutsAllPass) {
+    int promotions = 0;
+    const std::vector<std::string> fens = playoutPositions(promotions);
+    Board board;
     RecordProperty("positions", static_cast<int>(fens.size()));
     RecordProperty("promotions", promotions);
     ASSERT_GE(fens.size(), 2000u);
@@ -258,4 +266,18 @@ TEST(MirrorTest, RandomPlayoutsAllPass) {
     EXPECT_EQ(got.out.substr(last), "Positions: " + n + " (passed " + n + ") (failed 0)\n")
         << got.out.substr(0, 3000);
     std::filesystem::remove(path);
+}
+
+TEST(MirrorTest, RandomPlayoutsEvaluateAsReported) {
+    int promotions = 0;
+    const std::vector<std::string> fens = playoutPositions(promotions);
+    Board board;
+    for (std::size_t i = 0; i < fens.size(); i += 20) {
+        SCOPED_TRACE(fens[i]);
+        board.inputFen(fens[i]);
+        const int evaluated = Evaluation::evaluate(board);
+        int reported = 0;
+        capture([&] { reported = Evaluation::printEval(board); });
+        ASSERT_EQ(evaluated, reported);
+    }
 }
