@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <stdexcept>
 #include <string>
 
@@ -51,14 +55,101 @@ TEST_F(SettingsTest, StartUpSizes) {
     EXPECT_EQ(&s, &Settings::getInstance());
 }
 
-TEST_F(SettingsTest, TablesAreResidentAndTheProcessStaysSmall) {
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool SANITIZED = true;
+#else
+constexpr bool SANITIZED = false;
+#endif
+
+TEST_F(SettingsTest, TablesAreResident) {
+    if (SANITIZED) GTEST_SKIP() << "resident memory means nothing under the address sanitizer";
     Settings::getInstance();
     const long kb = residentKilobytes();
     ASSERT_GT(kb, 0);
-    std::cout << "[ RSS      ] " << kb << " kB after Settings::getInstance()" << std::endl;
-    // About 33 MB of zeroed tables; the rest of the process is small.
+    std::cout << "[ RSS      ] " << kb << " kB in this process after Settings::getInstance()" << std::endl;
+    // About 33 MB of tables, zero-filled and so really mapped.
     EXPECT_GE(kb, 32 * 1024);
-    EXPECT_LE(kb, 48 * 1024);
+}
+
+// Reads one line of the child's output, waiting at most ten seconds for it.
+bool readChildLine(int fd, std::string& pending, std::string& line) {
+    for (;;) {
+        const std::size_t newline = pending.find('\n');
+        if (newline != std::string::npos) {
+            line = pending.substr(0, newline);
+            pending.erase(0, newline + 1);
+            return true;
+        }
+        pollfd waiting{fd, POLLIN, 0};
+        if (poll(&waiting, 1, 10000) <= 0) return false;
+        char buffer[4096];
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n <= 0) return false;
+        pending.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+TEST(SettingsProgramTest, IdleProgramStaysNearTheSizeOfItsTables) {
+    if (SANITIZED) GTEST_SKIP() << "resident memory means nothing under the address sanitizer";
+    if (access(VARNOLT_BINARY, X_OK) != 0) GTEST_SKIP() << VARNOLT_BINARY << " is not built";
+    // A child that is gone must not take the test down with SIGPIPE.
+    struct sigaction ignorePipe {};
+    ignorePipe.sa_handler = SIG_IGN;
+    struct sigaction previousPipe {};
+    sigaction(SIGPIPE, &ignorePipe, &previousPipe);
+    int toChild[2], fromChild[2];
+    ASSERT_EQ(pipe(toChild), 0);
+    ASSERT_EQ(pipe(fromChild), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        dup2(toChild[0], 0);
+        dup2(fromChild[1], 1);
+        close(toChild[1]);
+        close(fromChild[0]);
+        // An empty working directory: no book is found, nothing else is read.
+        if (chdir("/") != 0) _exit(126);
+        execl(VARNOLT_BINARY, VARNOLT_BINARY, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(toChild[0]);
+    close(fromChild[1]);
+    const std::string ready = "isready\n";
+    ASSERT_EQ(write(toChild[1], ready.data(), ready.size()), static_cast<ssize_t>(ready.size()));
+    std::string pending, line;
+    bool gotReady = false;
+    while (readChildLine(fromChild[0], pending, line)) {
+        if (line == "readyok") {
+            gotReady = true;
+            break;
+        }
+    }
+    long kb = -1;
+    if (gotReady) {
+        std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+        std::string entry;
+        while (std::getline(status, entry)) {
+            if (entry.rfind("VmRSS:", 0) == 0) kb = std::stol(entry.substr(6));
+        }
+    }
+    const std::string quit = "quit\n";
+    if (write(toChild[1], quit.data(), quit.size()) < 0) {
+        // The child is gone already; waitpid below collects it.
+    }
+    close(toChild[1]);
+    int status = 0;
+    for (int i = 0; i < 100 && waitpid(pid, &status, WNOHANG) == 0; ++i) usleep(50000);
+    if (waitpid(pid, &status, WNOHANG) == 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+    close(fromChild[0]);
+    sigaction(SIGPIPE, &previousPipe, nullptr);
+    ASSERT_TRUE(gotReady) << "the program did not answer isready";
+    ASSERT_GT(kb, 0);
+    std::cout << "[ RSS      ] " << kb << " kB in the idle program" << std::endl;
+    EXPECT_GE(kb, 32 * 1024);  // the default tables are allocated at start-up
+    EXPECT_LE(kb, 48 * 1024);  // and little else
 }
 
 TEST_F(SettingsTest, SizeSettersGiveTheEntryCounts) {

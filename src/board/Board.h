@@ -121,6 +121,40 @@ private:
     static const std::array<PieceList Board::*, 13> LISTS;  // indexed by code + 6
 
     void bindLists();
+    // List bookkeeping of make and unmake, without the detour through the lists' owner.
+    void moveInList(PieceList& list, int from, int to) {
+        const int i = boardArrayUnique[from];
+        boardArrayUnique[from] = -1;
+        const int target = boardArray[to];
+        if (target != 0) {
+            if (target == Definitions::W_KING || target == Definitions::B_KING) reportKingCapture(target);
+            else removeFromList(listFor(target), to);
+        }
+        boardArrayUnique[to] = i;
+        list.pieces[i] = to;
+    }
+    // Takes a piece back to an empty square.
+    void moveBackInList(PieceList& list, int from, int to) {
+        const int i = boardArrayUnique[from];
+        boardArrayUnique[from] = -1;
+        boardArrayUnique[to] = i;
+        list.pieces[i] = to;
+    }
+    void addToList(PieceList& list, int square) {
+        boardArrayUnique[square] = list.count;
+        list.pieces[list.count] = square;
+        ++list.count;
+    }
+    void removeFromList(PieceList& list, int square) {
+        const int last = list.pieces[--list.count];
+        const int i = boardArrayUnique[square];
+        boardArrayUnique[square] = -1;
+        list.pieces[i] = last;
+        boardArrayUnique[last] = i;
+        list.pieces[list.count] = 0;
+    }
+    // Makes the move, tests the mover's king (standing on `king` before the move) and unmakes it.
+    bool legalByTrying(int move, int king);
     static void reportKingCapture(int king);
 };
 

@@ -47,7 +47,7 @@ void Board::makeMove(int move) {
     const int c = toMove == -1 ? 0 : 1;  // the mover's colour index
     const int moverPawn = c == 0 ? D::W_PAWN : D::B_PAWN;
 
-    listFor(piece).updateIndex(from, to);
+    moveInList(listFor(piece), from, to);
 
     if (piece == D::W_PAWN || piece == D::B_PAWN || captured != 0) movesFifty = 0;
     else ++movesFifty;
@@ -69,7 +69,7 @@ void Board::makeMove(int move) {
         case D::SHORT_CASTLE:
             if (piece == D::W_KING) {
                 key ^= K[0][c][from] ^ K[0][c][to] ^ K[2][c][7] ^ K[2][c][5];
-                w_rooks.updateIndex(7, 5);
+                moveInList(w_rooks, 7, 5);
                 boardArray[6] = boardArray[4];
                 boardArray[5] = boardArray[7];
                 boardArray[7] = 0;
@@ -77,7 +77,7 @@ void Board::makeMove(int move) {
                 white_castle = 0;
             } else {
                 key ^= K[0][c][from] ^ K[0][c][to] ^ K[2][c][119] ^ K[2][c][117];
-                b_rooks.updateIndex(119, 117);
+                moveInList(b_rooks, 119, 117);
                 boardArray[118] = boardArray[116];
                 boardArray[117] = boardArray[119];
                 boardArray[119] = 0;
@@ -88,7 +88,7 @@ void Board::makeMove(int move) {
         case D::LONG_CASTLE:
             if (piece == D::W_KING) {
                 key ^= K[0][c][from] ^ K[0][c][to] ^ K[2][c][0] ^ K[2][c][3];
-                w_rooks.updateIndex(0, 3);
+                moveInList(w_rooks, 0, 3);
                 boardArray[2] = boardArray[4];
                 boardArray[3] = boardArray[0];
                 boardArray[0] = 0;
@@ -96,7 +96,7 @@ void Board::makeMove(int move) {
                 white_castle = 0;
             } else {
                 key ^= K[0][c][from] ^ K[0][c][to] ^ K[2][c][112] ^ K[2][c][115];
-                b_rooks.updateIndex(112, 115);
+                moveInList(b_rooks, 112, 115);
                 boardArray[114] = boardArray[116];
                 boardArray[115] = boardArray[112];
                 boardArray[112] = 0;
@@ -109,7 +109,7 @@ void Board::makeMove(int move) {
             key ^= k;
             pawnKey ^= k;
             const int v = c == 0 ? to - 16 : to + 16;
-            (c == 0 ? b_pawns : w_pawns).removePiece(v);
+            removeFromList(c == 0 ? b_pawns : w_pawns, v);
             captureHistory[i] = boardArray[v];
             boardArray[v] = 0;
             key ^= K[5][1 - c][v];
@@ -123,8 +123,8 @@ void Board::makeMove(int move) {
             boardArray[to] = newPiece;
             key ^= K[type - 3][c][to] ^ K[5][c][from];
             pawnKey ^= K[5][c][from];
-            listFor(moverPawn).removePiece(to);
-            listFor(newPiece).addPiece(to);
+            removeFromList(listFor(moverPawn), to);
+            addToList(listFor(newPiece), to);
             boardArray[from] = 0;
             break;
         }
@@ -172,19 +172,19 @@ void Board::unmakeMove(int move) {
     pawnZobristKey = pawnZobristHistory[i];
     toMove = -toMove;
 
-    listFor(boardArray[to]).updateIndex(to, from);
+    moveBackInList(listFor(boardArray[to]), to, from);  // `from` is empty now
     if (piece < 0) --movesFull;
 
     switch (type) {
         case D::SHORT_CASTLE:
             if (piece == D::W_KING) {
-                w_rooks.updateIndex(5, 7);
+                moveBackInList(w_rooks, 5, 7);
                 boardArray[4] = boardArray[6];
                 boardArray[7] = boardArray[5];
                 boardArray[5] = 0;
                 boardArray[6] = 0;
             } else {
-                b_rooks.updateIndex(117, 119);
+                moveBackInList(b_rooks, 117, 119);
                 boardArray[116] = boardArray[118];
                 boardArray[119] = boardArray[117];
                 boardArray[117] = 0;
@@ -193,13 +193,13 @@ void Board::unmakeMove(int move) {
             break;
         case D::LONG_CASTLE:
             if (piece == D::W_KING) {
-                w_rooks.updateIndex(3, 0);
+                moveBackInList(w_rooks, 3, 0);
                 boardArray[4] = boardArray[2];
                 boardArray[0] = boardArray[3];
                 boardArray[2] = 0;
                 boardArray[3] = 0;
             } else {
-                b_rooks.updateIndex(115, 112);
+                moveBackInList(b_rooks, 115, 112);
                 boardArray[116] = boardArray[114];
                 boardArray[112] = boardArray[115];
                 boardArray[114] = 0;
@@ -209,10 +209,10 @@ void Board::unmakeMove(int move) {
         case D::EN_PASSANT_CAPTURE:
             if (piece > 0) {
                 boardArray[to - 16] = D::B_PAWN;
-                b_pawns.addPiece(to - 16);
+                addToList(b_pawns, to - 16);
             } else {
                 boardArray[to + 16] = D::W_PAWN;
-                w_pawns.addPiece(to + 16);
+                addToList(w_pawns, to + 16);
             }
             boardArray[from] = boardArray[to];
             boardArray[to] = 0;
@@ -221,14 +221,23 @@ void Board::unmakeMove(int move) {
             boardArray[from] = piece;
             const int captured = captureHistory[i];
             boardArray[to] = captured;
-            if (captured != 0 && captured != D::W_KING && captured != D::B_KING) listFor(captured).addPiece(to);
+            if (captured != 0 && captured != D::W_KING && captured != D::B_KING) addToList(listFor(captured), to);
             if (type >= D::PROMOTION_QUEEN) {
-                listFor(toMove * (type - 2)).removePiece(from);  // the promoted piece
-                listFor(piece).addPiece(from);
+                removeFromList(listFor(toMove * (type - 2)), from);  // the promoted piece
+                addToList(listFor(piece), from);
             }
             break;
         }
     }
+}
+
+bool Board::legalByTrying(int move, int king) {
+    makeMove(move);
+    // toMove is now the opponent; the mover's king must not be attacked by it.
+    const int kingNow = Move::fromIndex(move) == king ? Move::toIndex(move) : king;
+    const bool legal = !isAttacked(kingNow, toMove);
+    unmakeMove(move);
+    return legal;
 }
 
 void Board::nullmoveToggle() {
@@ -528,19 +537,81 @@ int Board::gen_noncaps(Move* moves, int startIndex) {
     return n - startIndex;
 }
 
+// The legal moves are the generated moves after which the mover's king is not attacked, in
+// generated order, packed from startIndex; the rest of the range is cleared to 0. King moves,
+// en-passant captures and every move out of check are tried on the board. Any other move can
+// expose the king only by leaving a line between the king and an enemy slider, so it is legal
+// unless its piece is pinned and it steps off the pin line; this gives the same answer as trying
+// it, without making it.
 int Board::gen_allLegalMoves(Move* moves, int startIndex) {
     const int q = gen_noncaps(moves, startIndex);
     const int c = gen_caps(moves, startIndex + q);
+    const int end = startIndex + q + c;
+    const int side = toMove;
+    const int king = side == 1 ? w_king.pieces[0] : b_king.pieces[0];
     int k = 0;
-    for (int j = startIndex; j < startIndex + q + c; ++j) {
+
+    if (isAttacked(king, -side)) {
+        for (int j = startIndex; j < end; ++j) {
+            const int m = moves[j].move;
+            moves[j].move = 0;
+            if (legalByTrying(m, king)) moves[startIndex + k++].move = m;
+        }
+        return k;
+    }
+
+    // Pins: an own piece alone between the king and an enemy slider that sees along that line.
+    int pinnedSquares[8];
+    int pinSteps[8];
+    int pins = 0;
+    const PieceList* const sliders[3] = {side == 1 ? &b_bishops : &w_bishops, side == 1 ? &b_rooks : &w_rooks,
+                                         side == 1 ? &b_queens : &w_queens};
+    for (int kind = 0; kind < 3; ++kind) {
+        const PieceList& list = *sliders[kind];
+        for (int j = 0; j < list.count; ++j) {
+            const int from = list.pieces[j];
+            const int code = attackCode(king, from);
+            const bool sees = kind == 0 ? (code >= D::ATTACK_KQB_WP && code <= D::ATTACK_QB)
+                              : kind == 1 ? (code == D::ATTACK_KQR || code == D::ATTACK_QR)
+                                          : (code >= D::ATTACK_KQR && code <= D::ATTACK_QB);
+            if (!sees) continue;
+            const int step = D::DELTA_ARRAY[from - king + 128];  // from the king toward the slider
+            int blocker = -1;
+            bool pinned = true;
+            for (int sq = king + step; sq != from; sq += step) {
+                const int p = boardArray[sq];
+                if (p == 0) continue;
+                if (blocker != -1 || p * side < 0) {
+                    pinned = false;
+                    break;
+                }
+                blocker = sq;
+            }
+            if (pinned && blocker != -1 && pins < 8) {
+                pinnedSquares[pins] = blocker;
+                pinSteps[pins] = step;
+                ++pins;
+            }
+        }
+    }
+
+    for (int j = startIndex; j < end; ++j) {
         const int m = moves[j].move;
-        makeMove(m);
-        // toMove is now the opponent; the mover's king must not be attacked by it.
-        const int king = toMove == -1 ? w_king.pieces[0] : b_king.pieces[0];
-        const bool legal = !isAttacked(king, toMove);
         moves[j].move = 0;
+        const int from = Move::fromIndex(m);
+        bool legal = true;
+        if (from == king || Move::moveType(m) == D::EN_PASSANT_CAPTURE) {
+            legal = legalByTrying(m, king);
+        } else {
+            for (int p = 0; p < pins; ++p) {
+                if (pinnedSquares[p] != from) continue;
+                const int to = Move::toIndex(m);
+                const int code = attackCode(to, king);
+                legal = code >= D::ATTACK_KQR && code <= D::ATTACK_QB && D::DELTA_ARRAY[to - king + 128] == pinSteps[p];
+                break;
+            }
+        }
         if (legal) moves[startIndex + k++].move = m;
-        unmakeMove(m);
     }
     return k;
 }

@@ -143,12 +143,16 @@ int Book::selectMove(const std::vector<Candidate>& candidates, double r) {
     return candidates.back().move;
 }
 
+double Book::drawForSeed(std::uint64_t seed) {
+    // One splitmix64 step: seeds a millisecond apart give unrelated draws.
+    const std::uint64_t bits = splitmix64(seed);
+    return static_cast<double>(bits >> 11) * 0x1.0p-53;
+}
+
 double Book::drawFromClock() {
     const auto now = std::chrono::system_clock::now().time_since_epoch();
     const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(now).count();
-    // One mixing step, so that seeds a millisecond apart give unrelated draws.
-    const std::uint64_t bits = splitmix64(static_cast<std::uint64_t>(millis));
-    return static_cast<double>(bits >> 11) * 0x1.0p-53;
+    return drawForSeed(static_cast<std::uint64_t>(millis));
 }
 
 int Book::getMoveFromKey(std::uint64_t key, double r) {

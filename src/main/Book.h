@@ -50,6 +50,8 @@ public:
     static int selectMove(const std::vector<Candidate>& candidates, double r);
     // A draw in [0, 1) from a generator seeded with the millisecond clock.
     static double drawFromClock();
+    // The draw of a generator seeded with `seed`: well mixed, so nearby seeds give unrelated draws.
+    static double drawForSeed(std::uint64_t seed);
 
 private:
     enum class ReadResult { OK, END, ERROR };

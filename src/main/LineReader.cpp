@@ -1,0 +1,67 @@
+#include "main/LineReader.h"
+
+#include <cerrno>
+#include <poll.h>
+#include <unistd.h>
+
+LineReader::LineReader(int fileDescriptor) : fd(fileDescriptor) {}
+
+// Moves the unread bytes to the front and reads more after them; false at end of input or on a
+// read error (both end the input for good).
+bool LineReader::fill() {
+    if (eof) return false;
+    if (start > 0) {
+        for (int j = start; j < end; ++j) buffer[j - start] = buffer[j];
+        end -= start;
+        start = 0;
+    }
+    if (end == BUFFER_SIZE) return true;  // a full buffer: the caller takes part of a long line
+    while (true) {
+        const ssize_t got = ::read(fd, buffer + end, static_cast<size_t>(BUFFER_SIZE - end));
+        if (got > 0) {
+            end += static_cast<int>(got);
+            return true;
+        }
+        if (got < 0 && errno == EINTR) continue;
+        eof = true;
+        return false;
+    }
+}
+
+bool LineReader::readLine(std::string& line) {
+    line.clear();
+    while (true) {
+        // An LF right after a CR that ended the previous line belongs to that line.
+        if (pendingCr && start < end) {
+            if (buffer[start] == '\n') ++start;
+            pendingCr = false;
+        }
+        int j = start;
+        while (j < end && buffer[j] != '\n' && buffer[j] != '\r') ++j;
+        line.append(buffer + start, static_cast<std::string::size_type>(j - start));
+        if (j < end) {
+            pendingCr = buffer[j] == '\r';
+            start = j + 1;
+            return true;
+        }
+        start = end;
+        if (!fill()) return !line.empty();  // a last line without a terminator still counts
+    }
+}
+
+bool LineReader::lineWaiting() {
+    while (true) {
+        if (pendingCr && start < end) {
+            if (buffer[start] == '\n') ++start;
+            pendingCr = false;
+        }
+        if (start < end || eof) return true;
+        pollfd p{};
+        p.fd = fd;
+        p.events = POLLIN;
+        if (::poll(&p, 1, 0) <= 0 || (p.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) == 0) return false;
+        // Readable: this read does not block. It may bring only the LF of a CR LF pair, which is
+        // no line, so look again.
+        if (!fill()) return true;  // end of input: the next readLine answers at once
+    }
+}

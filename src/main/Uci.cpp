@@ -1,0 +1,278 @@
+// The console command loop: a small shell over one board and a remembered test-set path.
+// UCI mode lives in UciMode.cpp; both read standard input only through Uci::reader.
+
+#include "main/Uci.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "board/Board.h"
+#include "board/Evaluation.h"
+#include "engine/Engine.h"
+#include "main/Text.h"
+#include "test/Perft.h"
+#include "test/Tests.h"
+
+LineReader Uci::reader(0);
+
+namespace {
+
+// Deeper counts would run for ever anyway; the bound keeps the recursion and the move history
+// within their sizes.
+constexpr int MAX_PERFT_DEPTH = 1000;
+
+const char* const GENERAL_HELP[] = {
+    "quit ................... ->  Exit the program",
+    "help ................... ->  Shows this menu",
+    "help [command] ......... ->  Further information about a command",
+    "",
+    "setboard [fen] ......... ->  Set to board to the fen string",
+    "testset [path] ......... ->  Define a testset path",
+    "",
+    "perft <depth <s>> ...... ->  Run a perft check",
+    "divide [depth] ......... ->  Run a divide check",
+    "",
+    "eval ................... ->  Static evaluation breakdown",
+    "evalmirror <s> ......... ->  Does a mirror test on the evaluation",
+    "",
+    "search [value] [d/t] ... ->  Search the position",
+    "",
+    "runtest [value] [d/t] .. ->  Run the a test on the specified positions",
+};
+
+struct CommandHelp {
+    const char* key;
+    std::vector<const char*> lines;
+};
+
+const std::vector<CommandHelp>& commandHelp() {
+    static const std::vector<CommandHelp> help = {
+        {"help quit", {"quit", "Exits Varnolt."}},
+        {"help help", {"help", "Help help help?"}},
+        {"help setboard",
+         {"setboard", "Sets the board to the fen-position.", "", "Example:",
+          "setboard rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"}},
+        {"help testset",
+         {"testset", "Sets the path to a test set. Can be epd or fen positions. If just the filename",
+          "is specified the directory where Varnolt is located will be used.", "", "Example:",
+          "testset testpositions.epd", "testset C:\\tests\\testpositions.epd"}},
+        {"help perft",
+         {"perft", "Runs a perft test. With no option runs a predefined set of positions where",
+          "the correct answers are verified. With depth specified will run a perft test",
+          "on the current positions to that depth. If s option is used it runs perft",
+          "tests on all positions in the file (specified with testset).", "", "Example:", "perft", "perft 10",
+          "perft 6 s"}},
+        {"help divide",
+         {"divide", "Runs a perft test to the specified depth on the current position on the board.",
+          "Will display node counts on a move basis (good for debugging).", "", "Example:", "divide 10"}},
+        {"help eval",
+         {"eval", "Runs a static evaluation on the current position on the board.", "(will not do any search at all)",
+          "", "Example:", "eval"}},
+        {"help evalmirror",
+         {"evalmirror", "Runs a static evaluation of the current position of the board, and also",
+          "the position mirrored, reflected and both. The evaluations from these four",
+          "positions should be exactly the same (except for sign). If option s",
+          "is used it runs it on all positions in the specified file (with testset).", "", "Example:", "evalmirror",
+          "evalmirror s"}},
+        {"help search",
+         {"search", "Runs a search on the current position on the board to either specified",
+          "depth (d) or time (t), time is given in miliseconds.", "Output is the uci format.", "", "Example:",
+          "search 5 d", "search 2000 t"}},
+        {"help runtest",
+         {"runtest", "Runs all positions in the specified testset to either depth (d) or time (t),",
+          "time is given in miliseconds. If the positions are in the epd format it will",
+          "verify the moves and give a total score.", "", "Example:", "runtest 5 d", "runtest 2000 t"}},
+    };
+    return help;
+}
+
+std::int64_t nowMillis() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// A depth or value word: a decimal integer, or a report on the error stream and nothing.
+std::optional<int> numberWord(const std::string& word, const char* what) {
+    const std::optional<int> value = Text::parseInt(word);
+    if (!value) std::cerr << "Error: " << what << " is not a decimal number: \"" << word << "\"" << std::endl;
+    return value;
+}
+
+bool depthInRange(int depth) {
+    if (depth <= MAX_PERFT_DEPTH) return true;
+    std::cerr << "Error: depth " << depth << " is above " << MAX_PERFT_DEPTH << std::endl;
+    return false;
+}
+
+void perftCommand(Board& board, const std::string& line) {
+    const std::vector<std::string> words = Text::split(line);
+    if (words.size() <= 1) {
+        Perft::main();
+        return;
+    }
+    if (words.size() == 3) {
+        if (words[2] == "s") std::cout << "Not implemented yet." << std::endl;
+        return;
+    }
+    const std::optional<int> depth = numberWord(words[1], "the depth");
+    if (!depth || !depthInRange(*depth)) return;
+    // A negative depth counts like depth 0: the position itself.
+    const std::int64_t nodes = Perft::perft(board, *depth, false);
+    std::cout << nodes << std::endl;
+}
+
+void divideCommand(Board& board, const std::string& line) {
+    const std::optional<int> depth = numberWord(line.substr(7), "the depth");
+    if (!depth || !depthInRange(*depth)) return;
+    if (*depth > 0) {
+        const std::int64_t nodes = Perft::perft(board, *depth, true);
+        std::cout << nodes << std::endl;
+    } else {
+        std::cout << "Depth needs to be higher than 0," << std::endl;
+    }
+}
+
+void searchCommand(Board& board, const std::string& line) {
+    const std::vector<std::string> words = Text::split(line);
+    if (words.size() < 2) {
+        std::cerr << "Error: search needs a value and d (depth) or t (time)" << std::endl;
+        return;
+    }
+    const std::optional<int> value = numberWord(words[1], "the value");
+    if (!value) return;
+    if (*value <= 0) {
+        std::cout << "Depth needs to be higher than 0." << std::endl;
+        return;
+    }
+    const std::string option = words.size() > 2 ? words[2] : "";
+    if (option == "t" || option == "d") {
+        const std::int64_t start = nowMillis();
+        if (option == "t") Engine::search(board, 0, 0, 0, *value, false);
+        else Engine::search(board, *value, 0, 0, 0, false);
+        std::cout << "Time: " << Perft::convertMillis(nowMillis() - start) << std::endl;
+    } else {
+        std::cout << "Missing option. Needs d (depth) or t (time)." << std::endl;
+    }
+}
+
+void speedCommand(const std::string& line, std::string::size_type prefixLength, bool ending) {
+    const std::optional<int> depth = numberWord(line.substr(prefixLength), "the depth");
+    if (!depth) return;
+    if (*depth > 0) {
+        if (ending) Tests::speedTestEnding(*depth);
+        else Tests::speedTest(*depth);
+    } else {
+        std::cout << "Depth needs to be higher than 0," << std::endl;
+    }
+}
+
+void testsetCommand(std::string& testsetPath, const std::string& line) {
+    const std::vector<std::string> words = Text::split(line);
+    // Without a second word the path is empty, and no file has an empty name.
+    const std::string path = words.size() > 1 ? words[1] : "";
+    std::error_code error;
+    if (!path.empty() && std::filesystem::exists(path, error)) {
+        testsetPath = path;
+        std::cout << "Test set specified as: " << path << std::endl;
+    } else {
+        std::cout << "Can't find file: " << path << std::endl;
+    }
+}
+
+// One console line; false when no command accepts it.
+bool handleLine(Board& board, std::string& testsetPath, const std::string& line) {
+    if (line == "xboard") {
+        std::cout << "The xboard protocol is not supported as of v1.0 of Varnolt" << std::endl;
+    } else if (line == "quit") {
+        std::cout.flush();
+        std::exit(0);
+    } else if (Text::startsWith(line, "help")) {
+        try {
+            Uci::displayHelp(line);
+        } catch (const std::exception& e) {
+            std::cerr << "Error: " << e.what() << std::endl;
+        }
+    } else if (Text::startsWith(line, "setboard ")) {
+        try {
+            board.inputFen(line.substr(9));
+        } catch (const FenError& e) {
+            std::cerr << "Error in FEN, the board is unchanged: " << e.what() << std::endl;
+        }
+    } else if (Text::startsWith(line, "testset")) {
+        testsetCommand(testsetPath, line);
+    } else if (line == "uci") {
+        Uci::uci();
+    } else if (Text::startsWith(line, "perft")) {
+        perftCommand(board, line);
+    } else if (Text::startsWith(line, "divide ")) {
+        divideCommand(board, line);
+    } else if (Text::startsWith(line, "search")) {
+        searchCommand(board, line);
+    } else if (line == "eval") {
+        Evaluation::printEval(board);
+    } else if (Text::startsWith(line, "speedtest ")) {
+        speedCommand(line, 10, false);
+    } else if (Text::startsWith(line, "speedteste ")) {
+        speedCommand(line, 11, true);
+    } else if (Text::startsWith(line, "evalmirror")) {
+        const std::vector<std::string> words = Text::split(line);
+        if (words.size() <= 1) Tests::evalMirror(board);
+        else if (words[1] == "s") Tests::evalMirror(testsetPath);
+    } else if (Text::startsWith(line, "runtest")) {
+        std::cout << "Not implemented yet." << std::endl;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void Uci::displayHelp(const std::string& command) {
+    const std::vector<std::string> words = Text::split(command);
+    if (words.empty()) throw std::invalid_argument("empty help line");
+    if (words.size() > 2) throw std::invalid_argument("help takes at most one command: \"" + command + "\"");
+    if (words.size() == 1) {
+        for (const char* text : GENERAL_HELP) std::cout << text << std::endl;
+        return;
+    }
+    for (const CommandHelp& help : commandHelp()) {
+        if (command != help.key) continue;
+        for (const char* text : help.lines) std::cout << text << std::endl;
+        return;
+    }
+}
+
+void Uci::lineInput() {
+    Board board;
+    board.setupStart();
+    std::string testsetPath;
+
+    std::cout << "\nWelcome to Varnolt v1.0 JA. Type 'help' for commands." << std::endl;
+    std::string line;
+    while (true) {
+        std::cout << "\n->" << std::flush;
+        // The end of input ends the program as "quit" does.
+        if (!reader.readLine(line)) {
+            std::cout.flush();
+            std::exit(0);
+        }
+        bool handled = false;
+        try {
+            handled = handleLine(board, testsetPath, line);
+        } catch (const std::exception& e) {
+            // A command of the harness that fails on its input does not end the console.
+            std::cerr << "Error: " << e.what() << std::endl;
+            handled = true;
+        }
+        if (!handled) std::cout << "Command not found." << std::endl;
+    }
+}
