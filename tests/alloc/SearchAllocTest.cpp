@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
+#include <cstdint>
 #include <sstream>
 #include <string>
 
@@ -12,22 +10,8 @@
 #include "main/Settings.h"
 #include "test/Tests.h"
 
-// Counts every allocation of the process, so that a test can prove that the search's hot paths
-// allocate nothing once their work areas exist.
-namespace {
-std::atomic<long> allocations{0};
-}
-
-void* operator new(std::size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+// The counting operator new of this binary (AllocTest.cpp) adds one per allocation.
+extern std::int64_t allocationCount;
 
 namespace {
 
@@ -53,13 +37,13 @@ TEST(SearchAllocTest, AlphaBetaQuiescenceAndSeeAllocateNothing) {
         SCOPED_TRACE(Tests::positions[i]);
         board.inputFen(Tests::positions[i]);
         prepare();
-        const long before = allocations.load();
+        const std::int64_t before = allocationCount;
         Engine::alphaBeta(board, 6 * 16, -32000, 32000, true, 1);
         Engine::quiescentSearch(board, -32000, 32000, 1);
         std::array<Move, 256> moves;
         const int n = board.gen_caps(moves.data(), 0);
         for (int j = 0; j < n; ++j) See::see(board, moves[j].move);
-        EXPECT_EQ(allocations.load() - before, 0);
+        EXPECT_EQ(allocationCount - before, 0);
         EXPECT_GT(Engine::nodesSearched, 1000);
     }
 }
@@ -76,9 +60,9 @@ TEST(SearchAllocTest, SearchAllocatesOnlyPerIteration) {
 
     prepare();
     testing::internal::CaptureStdout();
-    const long before = allocations.load();
+    const std::int64_t before = allocationCount;
     Engine::search(board, 7, 0, 0, 0, false);
-    const long used = allocations.load() - before;
+    const std::int64_t used = allocationCount - before;
     const std::string out = testing::internal::GetCapturedStdout();
     long infoLines = 0;
     std::istringstream in(out);
