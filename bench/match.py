@@ -339,9 +339,10 @@ def main():
     print(f"Varnolt vs {os.path.basename(args.opponent)} (UCI_Elo {args.elo}), {args.base:g}s + {args.inc:g}s, "
           f"{played} games in {(time.monotonic() - begun) / 60:.1f} min")
     print(f"Varnolt: +{wins} ={draws} -{losses}, score {score:.1f}%")
-    for kind in ("illegal move", "crash", "hang", "time forfeit"):
-        print(f"Varnolt {kind}s: {faults['varnolt'].get(kind, 0)}   "
-              f"opponent {kind}s: {faults['opponent'].get(kind, 0)}")
+    for kind, plural in (("illegal move", "illegal moves"), ("crash", "crashes"), ("hang", "hangs"),
+                         ("time forfeit", "time forfeits")):
+        print(f"Varnolt {plural}: {faults['varnolt'].get(kind, 0)}   "
+              f"opponent {plural}: {faults['opponent'].get(kind, 0)}")
     if faults["setup"]:
         print(f"set-up failures: {sum(faults['setup'].values())}")
     bad = sum(faults["varnolt"].values()) + sum(faults["setup"].values())

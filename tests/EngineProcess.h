@@ -93,7 +93,7 @@ public:
 
     // Lines of standard output up to and including the first that satisfies `done`; the last
     // entry fails `done` when the time ran out or the output ended first.
-    std::vector<std::string> readUntil(const std::function<bool(const std::string&)>& done, int timeoutMs = 60000) {
+    std::vector<std::string> readUntil(const std::function<bool(const std::string&)>& done, int timeoutMs = 30000) {
         std::vector<std::string> lines;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         while (true) {
@@ -106,7 +106,7 @@ public:
         }
         return lines;
     }
-    std::vector<std::string> readUntilPrefix(const std::string& prefix, int timeoutMs = 60000) {
+    std::vector<std::string> readUntilPrefix(const std::string& prefix, int timeoutMs = 30000) {
         return readUntil([&](const std::string& l) { return l.rfind(prefix, 0) == 0; }, timeoutMs);
     }
 

@@ -43,7 +43,12 @@ const std::regex BESTMOVE_LINE(R"(bestmove ([a-h][1-8][a-h][1-8][qrbn]?|0000)( p
 const char* const START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 const char* const MATE_IN_ONE = "6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1";  // a1a8 mates
 const char* const MATED = "R5k1/5ppp/8/8/8/8/8/6K1 b - - 1 1";
+const char* const BARE_KINGS = "8/8/8/8/8/8/8/K6k w - - 0 1";
 const char* const STALEMATE = "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1";
+
+// The first and last lines read, or "" when none arrived.
+std::string first(const std::vector<std::string>& lines) { return lines.empty() ? "" : lines.front(); }
+std::string last(const std::vector<std::string>& lines) { return lines.empty() ? "" : lines.back(); }
 
 bool isInfo(const std::string& line) { return line.rfind("info ", 0) == 0; }
 bool isBestmove(const std::string& line) { return line.rfind("bestmove", 0) == 0; }
@@ -60,7 +65,7 @@ void expectSearchOutput(const std::vector<std::string>& lines) {
     ASSERT_FALSE(lines.empty());
     for (std::size_t i = 0; i + 1 < lines.size(); ++i)
         EXPECT_TRUE(std::regex_match(lines[i], INFO_LINE) || std::regex_match(lines[i], PROGRESS_LINE)) << lines[i];
-    EXPECT_TRUE(std::regex_match(lines.back(), BESTMOVE_LINE)) << lines.back();
+    EXPECT_TRUE(std::regex_match(last(lines), BESTMOVE_LINE)) << last(lines);
 }
 
 int maxDepth(const std::vector<std::string>& lines) {
@@ -122,13 +127,13 @@ protected:
         std::vector<std::string> lines = engine->readUntil([](const std::string& l) { return l == "readyok"; });
         EXPECT_FALSE(lines.empty());
         if (!lines.empty()) {
-            EXPECT_EQ(lines.back(), "readyok");
+            EXPECT_EQ(last(lines), "readyok");
             lines.pop_back();
         }
         return lines;
     }
 
-    std::vector<std::string> goUntilBestmove(const std::string& go, int timeoutMs = 60000) {
+    std::vector<std::string> goUntilBestmove(const std::string& go, int timeoutMs = 30000) {
         engine->send(go);
         std::vector<std::string> lines = engine->readUntilPrefix("bestmove", timeoutMs);
         expectSearchOutput(lines);
@@ -159,6 +164,26 @@ TEST_F(UciProgramTest, GreetingBeforeAnyInput) {
         start(args);
         EXPECT_EQ(engine->pendingOutput(200), "");
         EXPECT_EQ(engine->errorText(0), "");
+        quit();
+    }
+}
+
+// "-test" runs the depth-10 speed test to its end before the chosen front end starts; it takes
+// minutes, so it runs only with VARNOLT_SLOW=1.
+TEST_F(UciProgramTest, SpeedTestWordBeforeEitherFrontEnd) {
+    const char* slow = std::getenv("VARNOLT_SLOW");
+    if (slow == nullptr || std::string(slow) != "1") GTEST_SKIP() << "the speed test runs with VARNOLT_SLOW=1";
+    const std::vector<std::vector<std::string>> argLists = {{"-test", "-console"}, {"-console", "-test"}, {"-test"}};
+    for (const auto& args : argLists) {
+        SCOPED_TRACE(args.size() == 1 ? "-test" : args[0] + " " + args[1]);
+        start(args, false);
+        const bool console = args.size() == 2;
+        const std::string frontEnd = console ? "Welcome to Varnolt v1.0 JA. Type 'help' for commands." : "uciok";
+        const std::vector<std::string> lines =
+            engine->readUntil([&](const std::string& l) { return l == frontEnd; }, 30 * 60 * 1000);
+        ASSERT_EQ(last(lines), frontEnd);
+        // The speed test's own lines came first.
+        EXPECT_GT(lines.size(), console ? 2u : GREETING.size());
         quit();
     }
 }
@@ -222,7 +247,7 @@ TEST_F(UciProgramTest, SetOptionFailuresGoToStandardError) {
         EXPECT_GT(e.size(), std::string("Failure when parsing set option: ").size()) << e;
     }
     // The engine still searches with what it has.
-    expectLegalBestmove(goUntilBestmove("go depth 2").back(), boardAfter(START_FEN, {}));
+    expectLegalBestmove(last(goUntilBestmove("go depth 2")), boardAfter(START_FEN, {}));
     quit();
 }
 
@@ -242,7 +267,7 @@ TEST_F(UciProgramTest, PositionErrors) {
     EXPECT_EQ(err.rfind("Error: position fen not read: ", 0), 0u) << err;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     const std::vector<std::string> out = goUntilBestmove("go depth 2");
-    expectLegalBestmove(out.back(), boardAfter(START_FEN, {"e2e4"}));
+    expectLegalBestmove(last(out), boardAfter(START_FEN, {"e2e4"}));
     quit();
 }
 
@@ -258,7 +283,7 @@ TEST_F(UciProgramTest, PositionLongerThanTheHistory) {
               std::string("Error: the game is too long; moves from ") + cycle[played % 4] + " on were not played.\n");
     std::vector<std::string> moves(cycle, cycle + played % 4);
     const std::vector<std::string> out = goUntilBestmove("go depth 3");
-    expectLegalBestmove(out.back(), boardAfter(START_FEN, moves));
+    expectLegalBestmove(last(out), boardAfter(START_FEN, moves));
     // The engine's own move would pass the limit: it is answered but not made on the board.
     EXPECT_NE(engine->errorText().find(" was not played on the board.\n"), std::string::npos);
     quit();
@@ -278,12 +303,12 @@ TEST_F(UciProgramTest, DepthLimitPersistsUntilNewGame) {
 TEST_F(UciProgramTest, EngineMovePlayedOnItsBoard) {
     start();
     engine->send("position startpos moves e2e4");
-    const std::string first = goUntilBestmove("go depth 2").back();
+    const std::string first = last(goUntilBestmove("go depth 2"));
     Board board = boardAfter(START_FEN, {"e2e4"});
     expectLegalBestmove(first, board);
     board.makeMove(Uci::receiveMove(Text::split(first)[1], board));
     // The next "go" searches for White, after the engine's own reply.
-    const std::string second = goUntilBestmove("go depth 2").back();
+    const std::string second = last(goUntilBestmove("go depth 2"));
     expectLegalBestmove(second, board);
     quit();
 }
@@ -293,11 +318,11 @@ TEST_F(UciProgramTest, IsReadyDuringTimedSearch) {
     engine->send("go movetime 1500");
     std::vector<std::string> lines = engine->readUntil(isInfo);
     ASSERT_FALSE(lines.empty());
-    ASSERT_TRUE(isInfo(lines.back())) << lines.back();
+    ASSERT_TRUE(isInfo(last(lines))) << last(lines);
     engine->send("isready");
     lines = engine->readUntil([](const std::string& l) { return l == "readyok" || isBestmove(l); });
     ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.back(), "readyok");
+    EXPECT_EQ(last(lines), "readyok");
     expectSearchOutput(engine->readUntilPrefix("bestmove"));
     quit();
 }
@@ -305,7 +330,7 @@ TEST_F(UciProgramTest, IsReadyDuringTimedSearch) {
 TEST_F(UciProgramTest, QuitDuringSearch) {
     start();
     engine->send("go infinite");
-    ASSERT_TRUE(isInfo(engine->readUntil(isInfo).back()));
+    ASSERT_TRUE(isInfo(last(engine->readUntil(isInfo))));
     engine->send("quit");
     EXPECT_EQ(engine->waitExit(), std::optional<int>(0));
 }
@@ -313,36 +338,48 @@ TEST_F(UciProgramTest, QuitDuringSearch) {
 TEST_F(UciProgramTest, InfiniteRunsUntilStop) {
     start();
     engine->send("go infinite");
-    ASSERT_TRUE(isInfo(engine->readUntil(isInfo).back()));
+    ASSERT_TRUE(isInfo(last(engine->readUntil(isInfo))));
     for (const std::string& l : sync()) EXPECT_TRUE(isInfo(l)) << l;
     engine->send("stop");
     std::vector<std::string> lines = engine->readUntilPrefix("bestmove");
     expectSearchOutput(lines);
-    expectLegalBestmove(lines.back(), boardAfter(START_FEN, {}));
+    expectLegalBestmove(last(lines), boardAfter(START_FEN, {}));
     quit();
 }
 
-// An infinite search that ends on its own (here at the depth limit kept from an earlier "go
-// depth", or at a mate) holds its bestmove until "stop".
+// An infinite search that ends on its own (at the depth limit kept from an earlier "go depth", at
+// the last depth, or at a mate) holds its bestmove until "stop".
 TEST_F(UciProgramTest, InfiniteSearchEndedEarlyHoldsBestmove) {
     start();
     goUntilBestmove("go depth 2");
     engine->send("position startpos");
     engine->send("go infinite");
     std::vector<std::string> lines = engine->readUntil([](const std::string& l) { return infoDepth(l) == 2; });
-    ASSERT_EQ(infoDepth(lines.back()), 2);
+    ASSERT_EQ(infoDepth(last(lines)), 2);
     engine->send("ponderhit");  // not the word an infinite search waits for
     for (const std::string& l : sync()) ADD_FAILURE() << "while held: " << l;
     engine->send("stop");
     lines = engine->readUntilPrefix("bestmove");
-    ASSERT_EQ(lines.size(), 1u) << lines.front();
-    expectLegalBestmove(lines.back(), boardAfter(START_FEN, {}));
+    ASSERT_EQ(lines.size(), 1u) << first(lines);
+    expectLegalBestmove(last(lines), boardAfter(START_FEN, {}));
 
+    // The last depth.
     engine->send("ucinewgame");
+    engine->send(std::string("position fen ") + BARE_KINGS);
+    engine->send("go infinite");
+    lines = engine->readUntil([](const std::string& l) { return infoDepth(l) == 64; });
+    ASSERT_EQ(infoDepth(last(lines)), 64);
+    for (const std::string& l : sync()) ADD_FAILURE() << "while held: " << l;
+    engine->send("stop");
+    lines = engine->readUntilPrefix("bestmove");
+    ASSERT_EQ(lines.size(), 1u) << first(lines);
+    expectLegalBestmove(last(lines), boardAfter(BARE_KINGS, {}));
+
+    // A mate ends it too.
     engine->send(std::string("position fen ") + MATE_IN_ONE);
     engine->send("go infinite");
     lines = engine->readUntil([](const std::string& l) { return l.rfind("info score mate 1 ", 0) == 0; });
-    ASSERT_EQ(lines.back().rfind("info score mate 1 ", 0), 0u) << lines.back();
+    ASSERT_EQ(last(lines).rfind("info score mate 1 ", 0), 0u) << last(lines);
     for (const std::string& l : sync()) ADD_FAILURE() << "while held: " << l;
     engine->send("stop");
     EXPECT_EQ(engine->readLine(), std::optional<std::string>("bestmove a1a8"));
@@ -356,12 +393,12 @@ TEST_F(UciProgramTest, PonderThenPonderhit) {
     // Hosts put "ponder" first.
     engine->send("go ponder wtime 2000 btime 2000");
     std::vector<std::string> lines = engine->readUntil(isInfo);
-    ASSERT_TRUE(isInfo(lines.back()));
+    ASSERT_TRUE(isInfo(last(lines)));
     for (const std::string& l : sync()) EXPECT_TRUE(isInfo(l)) << l;  // still pondering
     engine->send("ponderhit");
     lines = engine->readUntilPrefix("bestmove");
     expectSearchOutput(lines);
-    expectLegalBestmove(lines.back(),
+    expectLegalBestmove(last(lines),
                         boardAfter(START_FEN, {"e2e4", "e7e5"}));
     quit();
 }
@@ -373,39 +410,38 @@ TEST_F(UciProgramTest, PonderThenStop) {
         start();
         engine->send("position startpos moves d2d4");
         engine->send(go);
-        ASSERT_TRUE(isInfo(engine->readUntil(isInfo).back()));
+        ASSERT_TRUE(isInfo(last(engine->readUntil(isInfo))));
         // A pondering search ignores its clock: past the budget of the clock given it still runs.
         std::this_thread::sleep_for(std::chrono::milliseconds(1700));
         for (const std::string& l : sync()) EXPECT_TRUE(isInfo(l)) << l;
         engine->send("stop");
         std::vector<std::string> lines = engine->readUntilPrefix("bestmove");
         expectSearchOutput(lines);
-        expectLegalBestmove(lines.back(), boardAfter(START_FEN, {"d2d4"}));
+        expectLegalBestmove(last(lines), boardAfter(START_FEN, {"d2d4"}));
         // Ponder is off: no ponder move.
-        EXPECT_EQ(Text::split(lines.back()).size(), 2u) << lines.back();
+        EXPECT_EQ(Text::split(last(lines)).size(), 2u) << last(lines);
         quit();
     }
 }
 
-// A pondering search that ends on its own (at the kept depth limit) holds its bestmove until the
-// host's "ponderhit" or "stop", and prints it at once then.
+// A pondering search ends on its own only at the last depth (bare kings get there in moments);
+// then it holds its bestmove until the host's "ponderhit" or "stop", and prints it at once then.
 TEST_F(UciProgramTest, PonderSearchEndedEarlyHoldsBestmove) {
     for (const char* release : {"ponderhit", "stop"}) {
         SCOPED_TRACE(release);
         start();
         engine->send("setoption name Ponder value true");
-        goUntilBestmove("go depth 3");
-        engine->send("position startpos moves e2e4");
+        engine->send(std::string("position fen ") + BARE_KINGS);
         engine->send("go ponder wtime 60000 btime 60000");
-        std::vector<std::string> lines = engine->readUntil([](const std::string& l) { return infoDepth(l) == 3; });
-        ASSERT_EQ(infoDepth(lines.back()), 3);
+        std::vector<std::string> lines = engine->readUntil([](const std::string& l) { return infoDepth(l) == 64; });
+        ASSERT_EQ(infoDepth(last(lines)), 64);
         for (const std::string& l : sync()) ADD_FAILURE() << "while held: " << l;
         engine->send(release);
         lines = engine->readUntilPrefix("bestmove");
-        ASSERT_EQ(lines.size(), 1u) << lines.front();
-        EXPECT_TRUE(std::regex_match(lines.back(), BESTMOVE_LINE)) << lines.back();
-        EXPECT_EQ(Text::split(lines.back()).size(), 4u) << "a depth-3 line has a reply: " << lines.back();
-        expectLegalBestmove(lines.back(), boardAfter(START_FEN, {"e2e4"}));
+        ASSERT_EQ(lines.size(), 1u) << first(lines);
+        EXPECT_TRUE(std::regex_match(last(lines), BESTMOVE_LINE)) << last(lines);
+        EXPECT_EQ(Text::split(last(lines)).size(), 4u) << "a long line has a reply: " << last(lines);
+        expectLegalBestmove(last(lines), boardAfter(BARE_KINGS, {}));
         quit();
     }
 }
@@ -422,7 +458,7 @@ TEST_F(UciProgramTest, EndOfInput) {
     goUntilBestmove("go depth 1");
     engine->send("position startpos");
     engine->send("go infinite");
-    ASSERT_EQ(infoDepth(engine->readUntil(isInfo).back()), 1);
+    ASSERT_EQ(infoDepth(last(engine->readUntil(isInfo))), 1);
     engine->closeInput();
     const std::optional<std::string> line = engine->readLine();
     ASSERT_TRUE(line.has_value());
@@ -454,13 +490,13 @@ TEST_F(UciProgramTest, ShortGoLines) {
     for (const char* go : {"go", "go wtime 5", "go depth", "go movetime", "go ", "go wtime", "gox"}) {
         SCOPED_TRACE(go);
         engine->send("position startpos");
-        expectLegalBestmove(goUntilBestmove(go).back(), start);
+        expectLegalBestmove(last(goUntilBestmove(go)), start);
     }
     engine->send("position startpos");
     engine->send("go ponder");
-    ASSERT_TRUE(isInfo(engine->readUntil(isInfo).back()));
+    ASSERT_TRUE(isInfo(last(engine->readUntil(isInfo))));
     engine->send("stop");
-    expectLegalBestmove(engine->readUntilPrefix("bestmove").back(), start);
+    expectLegalBestmove(last(engine->readUntilPrefix("bestmove")), start);
     EXPECT_EQ(engine->errorText(0), "");
     quit();
 }
@@ -476,7 +512,7 @@ TEST_F(UciProgramTest, BookMovesFirst) {
     EXPECT_EQ(engine->readLine(), std::optional<std::string>("bestmove e2e4"));
     std::vector<std::string> lines = goUntilBestmove("go depth 2");
     EXPECT_GE(lines.size(), 2u);
-    expectLegalBestmove(lines.back(), boardAfter(START_FEN, {"e2e4"}));
+    expectLegalBestmove(last(lines), boardAfter(START_FEN, {"e2e4"}));
     // The book missed once: it is not asked again, not even in a position it knows.
     engine->send("position startpos");
     EXPECT_GE(goUntilBestmove("go depth 1").size(), 2u);
@@ -521,6 +557,67 @@ TEST_F(UciProgramTest, BookMoveNotLegalIsSearchedOver) {
     start();
     const std::vector<std::string> lines = goUntilBestmove("go depth 2");
     EXPECT_GE(lines.size(), 2u);
-    expectLegalBestmove(lines.back(), boardAfter(START_FEN, {}));
+    expectLegalBestmove(last(lines), boardAfter(START_FEN, {}));
     quit();
+}
+
+// A real host: the xboard-to-UCI adapter starts Varnolt from an ini file and plays a game with a
+// clock against moves chosen here; every move Varnolt sends is replayed on a Board.
+TEST(UciHostTest, XboardAdapterPlaysLegalMoves) {
+    const std::string adapter = "/usr/games/polyglot";
+    if (access(adapter.c_str(), X_OK) != 0) GTEST_SKIP() << adapter << " is not installed (Debian package polyglot)";
+    TempDir dir;
+    const std::string ini = (std::filesystem::path(dir.path) / "varnolt.ini").string();
+    {
+        std::ofstream out(ini);
+        out << "[PolyGlot]\n"
+            << "EngineCommand = " << std::filesystem::absolute(VARNOLT_BINARY).string() << "\n"
+            << "EngineDir = " << dir.path << "\n"
+            << "Book = false\n"
+            << "Log = false\n"
+            << "[Engine]\n"
+            << "Hash = 8\n";
+    }
+    EngineProcess host(adapter, {ini}, dir.path);
+    ASSERT_TRUE(host.started());
+    host.send("xboard");
+    host.send("protover 2");
+    ASSERT_EQ(last(host.readUntil([](const std::string& l) { return l == "feature done=1"; })), "feature done=1");
+    host.send("new");
+    host.send("level 0 1 0");
+    host.send("time 1000");
+    host.send("otim 1000");
+    host.send("go");
+
+    Board board;
+    board.setupStart();
+    int engineClock = 1000;  // centiseconds
+    const int ENGINE_MOVES = 10;
+    for (int n = 0; n < ENGINE_MOVES; ++n) {
+        SCOPED_TRACE("engine move " + std::to_string(n + 1) + " in " + board.getFen());
+        const std::vector<std::string> lines = host.readUntil(
+            [](const std::string& l) { return l.rfind("move ", 0) == 0 || l.find("1-0") == 0 || l.find("0-1") == 0 ||
+                                              l.find("1/2-1/2") == 0; },
+            30000);
+        const std::string line = last(lines);
+        ASSERT_EQ(line.rfind("move ", 0), 0u) << "no move from the host, last line: " << line;
+        const int move = Uci::receiveMove(line.substr(5), board);
+        ASSERT_NE(move, 0) << "illegal move " << line;
+        board.makeMove(move);
+        // The reply: a legal move picked by a fixed rule; stop when the game is over.
+        std::array<Move, 256> moves;
+        const int count = board.gen_allLegalMoves(moves.data(), 0);
+        if (count == 0) break;
+        const int reply = moves[(n * 7 + 3) % count].move;
+        board.makeMove(reply);
+        if (board.gen_allLegalMoves(moves.data(), 0) == 0) break;
+        engineClock -= 50;
+        host.send("time " + std::to_string(engineClock));
+        host.send("otim 1000");
+        host.send("usermove " + Move::inputNotation(reply));
+    }
+    host.send("ping 7");
+    EXPECT_EQ(last(host.readUntil([](const std::string& l) { return l == "pong 7"; })), "pong 7");
+    host.send("quit");
+    EXPECT_EQ(host.waitExit(), std::optional<int>(0));
 }

@@ -28,6 +28,21 @@ std::vector<std::int64_t> keysAlong(const std::vector<std::string>& moves) {
     return keys;
 }
 
+// The board holds exactly the position of the FEN text.
+void expectPosition(const Board& board, const std::string& fen) {
+    Board expected;
+    expected.inputFen(fen);
+    SCOPED_TRACE("expected " + fen);
+    EXPECT_EQ(board.boardArray, expected.boardArray);
+    EXPECT_EQ(board.toMove, expected.toMove);
+    EXPECT_EQ(board.white_castle, expected.white_castle);
+    EXPECT_EQ(board.black_castle, expected.black_castle);
+    EXPECT_EQ(board.enPassant, expected.enPassant);
+    EXPECT_EQ(board.movesFifty, expected.movesFifty);
+    EXPECT_EQ(board.movesFull, expected.movesFull);
+    EXPECT_EQ(board.zobristKey, expected.zobristKey);
+}
+
 // Restores the default table sizes and switches after a test that changed them.
 class SettingsGuard {
 public:
@@ -259,7 +274,7 @@ TEST(UciTest, PositionWithMoves) {
     testing::internal::CaptureStdout();
     mode.position("position startpos moves e2e4 e7e5");
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    EXPECT_EQ(mode.board.getFen(), AFTER_E4_E5);
+    expectPosition(mode.board, AFTER_E4_E5);
     const std::vector<std::int64_t> keys = keysAlong({"e2e4", "e7e5"});
     EXPECT_TRUE(rep.repExists(keys[0]));
     EXPECT_TRUE(rep.repExists(keys[1]));
@@ -271,7 +286,7 @@ TEST(UciTest, PositionWithMoves) {
     testing::internal::CaptureStdout();
     mode.position("position startpos moves e2e5");
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error in position string. Move e2e5 could not be found.\n");
-    EXPECT_EQ(mode.board.getFen(), START_FEN);
+    expectPosition(mode.board, START_FEN);
     EXPECT_FALSE(rep.repExists(keys[0]));
     EXPECT_FALSE(rep.repExists(keys[1]));
 
@@ -279,7 +294,7 @@ TEST(UciTest, PositionWithMoves) {
     testing::internal::CaptureStdout();
     mode.position("position startpos moves e2e4 xx e7e5");
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error in position string. Move xx could not be found.\n");
-    EXPECT_EQ(mode.board.getFen(), AFTER_E4_E5);
+    expectPosition(mode.board, AFTER_E4_E5);
 }
 
 TEST(UciTest, PositionFen) {
@@ -289,7 +304,7 @@ TEST(UciTest, PositionFen) {
     testing::internal::CaptureStdout();
     mode.position("position fen 8/8/8/8/8/8/8/K6k w - - 0 1 moves a1a2 h1g2");
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    EXPECT_EQ(mode.board.getFen(), "8/8/8/8/8/8/K5k1/8 w - - 2 2");
+    expectPosition(mode.board, "8/8/8/8/8/8/K5k1/8 w - - 2 2");
     EXPECT_FALSE(mode.useBook);
 
     // A faulty line keeps the board; its moves are applied to it.
@@ -297,7 +312,7 @@ TEST(UciTest, PositionFen) {
     testing::internal::CaptureStdout();
     mode.position("position fen x moves a2b3");
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error: position fen command faulty\n");
-    EXPECT_EQ(mode.board.getFen(), "8/8/8/8/8/1K6/6k1/8 b - - 3 2");
+    expectPosition(mode.board, "8/8/8/8/8/1K6/6k1/8 b - - 3 2");
     EXPECT_FALSE(mode.useBook);
 }
 
@@ -322,7 +337,7 @@ TEST(UciTest, PositionFenRefusedKeepsBoard) {
         EXPECT_EQ(err.rfind("Error: position fen not read: ", 0), 0u) << err;
         EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
         // The previous board, with the line's move made on it.
-        EXPECT_EQ(mode.board.getFen(), "rnbqkbnr/ppp1pppp/8/3p4/3PP3/8/PPP2PPP/RNBQKBNR b KQkq e3 0 2");
+        expectPosition(mode.board, "rnbqkbnr/ppp1pppp/8/3p4/3PP3/8/PPP2PPP/RNBQKBNR b KQkq e3 0 2");
         EXPECT_NE(mode.board.getFen(), before);
     }
 }
@@ -351,7 +366,7 @@ TEST(UciTest, PositionLongerThanTheHistory) {
 
     // The next line starts a game afresh.
     mode.position("position startpos moves e2e4 e7e5");
-    EXPECT_EQ(mode.board.getFen(), AFTER_E4_E5);
+    expectPosition(mode.board, AFTER_E4_E5);
 }
 
 TEST(UciTest, NewGame) {
@@ -364,14 +379,14 @@ TEST(UciTest, NewGame) {
     mode.useBook = !settings.isUseOwnBook();
     const std::int64_t key = keysAlong({"e2e4"})[0];
     settings.getTranspositionTable().record(key, 3, TranspositionTable::HASH_EXACT, 10, 0);
-    const std::string fen = mode.board.getFen();
     mode.newGame();
     EXPECT_EQ(mode.searchDepth, 0);
     EXPECT_EQ(mode.moveTime, 0);
     EXPECT_EQ(mode.useBook, settings.isUseOwnBook());
     EXPECT_FALSE(settings.getRepTable().repExists(key));
     EXPECT_FALSE(settings.getTranspositionTable().entryExists(key));
-    EXPECT_EQ(mode.board.getFen(), fen);  // the board is not changed
+    // The board is not changed.
+    expectPosition(mode.board, "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1");
 }
 
 TEST(UciTest, ChooseMove) {

@@ -17,8 +17,7 @@ public:
     static constexpr int INFINITE_TIME = 99990000;
     // Game moves stay below this many plies of history, so that the search path always fits
     // behind them.
-    static constexpr int SEARCH_PLY_RESERVE = 512;
-    static constexpr int GAME_PLY_LIMIT = Board::HISTORY_SIZE - SEARCH_PLY_RESERVE;
+    static constexpr int GAME_PLY_LIMIT = Board::HISTORY_SIZE - Engine::MAX_PLY;
 
     // The limits of one "go" line.
     struct GoLimits {
