@@ -142,7 +142,7 @@ TEST(EvaluationTest, StartPositionWithBlackToMove) {
 TEST(EvaluationTest, FormatOfWideNumbers) {
     // Eight queens against a bare king: the material column needs more than five characters.
     Board board;
-    board.inputFen("QQQQ4/QQQQ4/8/8/8/8/8/4K2k w - - 0 1");
+    board.inputFen("QQQQ4/QQQQ4/8/8/8/8/8/4K2k b - - 0 1");
     const std::string text = report(board);
     EXPECT_NE(text.find("Material..........  7800     0  7800\n"), std::string::npos) << text;
     board.inputFen("qqqqqqqq/qqrrrr2/8/8/8/8/8/4K2k w - - 0 1");
@@ -327,7 +327,7 @@ TEST(EvaluationTest, PositioningBonuses) {
         {"outpost, e4 only", "rnbqkbnr/pppppppp/8/3N4/4P3/2P5/PP1P1PPP/R1BQKB1R w KQkq - 0 1", "Positioning",
          WHITE, 18},
         // Ending tables: rooks 0 on every square, so only the bonuses and the king count.
-        {"rook open file", "4k3/8/8/8/8/8/8/4R1K1 w - - 0 1", "Positioning", WHITE, 20 + kingG1},
+        {"rook open file", "k7/8/8/8/8/8/8/4R1K1 w - - 0 1", "Positioning", WHITE, 20 + kingG1},
         {"rook half-open file", "4k3/8/4p3/8/8/8/8/4R1K1 w - - 0 1", "Positioning", WHITE, 15 + kingG1},
         {"rook behind own pawn", "4k3/8/8/8/8/8/4P3/4R1K1 w - - 0 1", "Positioning", WHITE, kingG1},
         {"rook seventh, king on eighth", "6k1/4R3/8/8/8/8/8/6K1 w - - 0 1", "Positioning", WHITE,
@@ -338,7 +338,7 @@ TEST(EvaluationTest, PositioningBonuses) {
         {"queen seventh", "6k1/4Q3/8/8/8/8/8/6K1 w - - 0 1", "Positioning", WHITE,
          Evaluation::QUEEN_POS_ENDING[100] + 10 + kingG1},
         {"black rook second rank", "6k1/8/8/8/8/8/4r3/6K1 b - - 0 1", "Positioning", BLACK, 20 + 20 + kingG8},
-        {"black rook half-open file", "6k1/8/8/8/8/8/4P3/4r1K1 b - - 0 1", "Positioning", BLACK, 15 + kingG8},
+        {"black rook half-open file", "6k1/8/8/8/8/7K/4P3/4r3 b - - 0 1", "Positioning", BLACK, 15 + kingG8},
         {"bishop pair", "6k1/8/8/8/8/8/8/2B1KB2 w - - 0 1", "Positioning", WHITE,
          Evaluation::BISHOP_POS_ENDING[2] + Evaluation::BISHOP_POS_ENDING[5] + 50 + Evaluation::KING_POS_ENDING[4]},
     });
@@ -393,7 +393,7 @@ TEST(EvaluationTest, PassedPawnScores) {
     checkRows({
         {"e6, phase 171", "4k3/8/4P3/8/8/8/8/R3K3 w - - 0 1", "Passed pawns", TOTAL, 120},
         {"e6, phase 0", "rnbqkbnr/8/4P3/8/8/8/8/RNBQKBNR w - - 0 1", "Passed pawns", TOTAL, 60},
-        {"e6, king far", "k7/8/4P3/8/8/8/8/R3K3 w - - 0 1", "Passed pawns", TOTAL, 168},
+        {"e6, king far", "k7/8/4P3/8/8/8/8/1R2K3 w - - 0 1", "Passed pawns", TOTAL, 168},
         {"e6, blocked", "4k3/4n3/4P3/8/8/8/8/R3K3 w - - 0 1", "Passed pawns", TOTAL, 60},
         {"e6, defended", "4k3/8/4P3/3P4/8/8/8/R3K3 w - - 0 1", "Passed pawns", TOTAL, 180 + 60 + 6},
         {"race, white to move", "7k/8/8/8/P7/8/8/4K3 w - - 0 1", "Passed pawns", TOTAL, 40 + 28 + 600},
@@ -513,7 +513,7 @@ TEST(EvaluationTest, KingTermsAndTempoByPhase) {
 TEST(EvaluationTest, TempoGrowsAgainstAnAttackedKing) {
     // Heavy pieces at the black king: the attack is -75 or worse, so White's tempo doubles.
     Board board;
-    evaluateCold(board, "6k1/5Q2/5NR1/8/8/8/5PPP/r1r3K1 w - - 0 1");
+    evaluateCold(board, "6k1/8/7Q/4N3/r7/r7/6PP/5R1K w - - 0 1");
     ASSERT_LE(Evaluation::b_kingAttacked(board), -75);
     const std::map<std::string, Row> r = rows(report(board));
     EXPECT_EQ(r.at("Tempo").total, 20);
@@ -525,7 +525,7 @@ TEST(EvaluationTest, HungPieces) {
         {"three minors", "4k3/8/8/2p1p3/1N1B1N2/8/8/4K3 w - - 0 1", "Hung pieces", WHITE, -160},
         {"one minor", "4k3/8/8/2p5/1N6/8/8/4K3 w - - 0 1", "Hung pieces", WHITE, 0},
         {"king attack does not hang", "8/8/8/4p3/5B2/2k5/2N5/7K w - - 0 1", "Hung pieces", WHITE, 0},
-        {"pawn attack hangs", "8/8/8/4p3/5B2/3p4/2N5/k6K w - - 0 1", "Hung pieces", WHITE, -80},
+        {"pawn attack hangs", "k7/8/8/4p3/5B2/3p4/2N5/7K w - - 0 1", "Hung pieces", WHITE, -80},
         {"not counted for the side not to move", "4k3/8/8/2p1p3/1N1B4/8/8/4K3 b - - 0 1", "Hung pieces", TOTAL, 0},
         {"black to move", "4k3/8/8/1n1b4/2P1P3/8/8/4K3 b - - 0 1", "Hung pieces", TOTAL, 80},
         {"black column", "4k3/8/8/1n1b4/2P1P3/8/8/4K3 b - - 0 1", "Hung pieces", BLACK, -80},
@@ -582,4 +582,29 @@ TEST(EvaluationTest, TheOtherSideToMoveIsStoredApart) {
     EXPECT_EQ(w, -b - 80);
     EXPECT_EQ(Evaluation::evaluate(white), w);
     EXPECT_EQ(Evaluation::evaluate(black), b);
+}
+
+TEST(EvaluationTest, TableHitsHonourTheFiftyMoveCounter) {
+    // One placement with three counters: a score stored at one counter must not be served at
+    // another, since the position key does not carry the counter.
+    const char* const fens[] = {"8/8/R7/2k5/6K1/8/8/8 w - - 85 26", "8/8/R7/2k5/6K1/8/8/8 w - - 27 26",
+                                "8/8/R7/2k5/6K1/8/8/8 w - - 0 26", "8/8/R7/2k5/6K1/8/8/8 w - - 60 26"};
+    std::vector<int> cold;
+    Board board;
+    for (const char* fen : fens) {
+        board.inputFen(fen);
+        clearCaches();
+        cold.push_back(Evaluation::evaluate(board));
+    }
+    EXPECT_NE(cold[0], cold[1]);
+    clearCaches();
+    for (int pass = 0; pass < 2; ++pass)
+        for (std::size_t i = 0; i < std::size(fens); ++i) {
+            SCOPED_TRACE(fens[i]);
+            board.inputFen(fens[i]);
+            EXPECT_EQ(Evaluation::evaluate(board), cold[i]);
+            int reported = 0;
+            report(board, &reported);
+            EXPECT_EQ(reported, cold[i]);
+        }
 }

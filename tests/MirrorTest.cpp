@@ -206,18 +206,19 @@ void playout(Board& board, const std::string& fen, int plies, std::mt19937& rng,
         for (const Board::PieceList* list : {&board.w_queens, &board.b_queens, &board.w_rooks, &board.b_rooks,
                                              &board.w_bishops, &board.b_bishops, &board.w_knights, &board.b_knights})
             full = full || list->count >= Board::PIECE_LIST_SIZE;
+        if (board.movesFifty > 99) break;  // a FEN counter has at most two digits
         out.push_back(board.getFen());
         if (full) break;
     }
 }
 
-}  // namespace
-
-TEST(MirrorTest, RandomPlayoutsAllPass) {
+// The playout positions of a fixed seed: about fifty thousand, from the start position, a
+// crowded middle game, pawn endings, promotion races and every endgame suite position.
+std::vector<std::string> playoutPositions(int& promotions) {
     std::mt19937 rng(20261222u);
     Board board;
     std::vector<std::string> fens;
-    int promotions = 0;
+    promotions = 0;
     const std::vector<std::string> starts = {
         "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
         "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
@@ -230,7 +231,17 @@ TEST(MirrorTest, RandomPlayoutsAllPass) {
     for (int round = 0; round < 40; ++round)
         for (const std::string& start : starts) playout(board, start, 200, rng, fens, promotions);
     for (const char* fen : suite::ENDGAME) playout(board, fen, 60, rng, fens, promotions);
+    return fens;
+}
 
+}  // namespace
+
+TEST(MirrorTest, RandomPlayoutsAllPass) {
+    int promotions = 0;
+    const std::vector<std::string> fens = playoutPositions(promotions);
+    Board board;
+    RecordProperty("positions", static_cast<int>(fens.size()));
+    RecordProperty("promotions", promotions);
     ASSERT_GE(fens.size(), 2000u);
     EXPECT_GT(promotions, 20);
     int pawnEndings = 0;
@@ -239,6 +250,7 @@ TEST(MirrorTest, RandomPlayoutsAllPass) {
         if (Evaluation::getGamePhase(board) == Evaluation::PHASE_PAWN_ENDING && board.w_pawns.count + board.b_pawns.count > 0)
             ++pawnEndings;
     }
+    RecordProperty("pawnEndings", pawnEndings);
     EXPECT_GT(pawnEndings, 100);
 
     const std::string path = tempPath("playouts.txt");
@@ -248,7 +260,65 @@ TEST(MirrorTest, RandomPlayoutsAllPass) {
     const Captured got = capture([&] { Tests::evalMirror(path); });
     const std::string n = std::to_string(fens.size());
     EXPECT_EQ(got.err, "");
-    EXPECT_EQ(got.out.substr(got.out.size() < 4000 ? 0 : got.out.size() - 4000),
-              "Positions: " + n + " (passed " + n + ") (failed 0)\n");
+    // Only the summary: a failure block names the position and its four breakdowns.
+    const std::string::size_type last = got.out.rfind("Positions: ");
+    ASSERT_NE(last, std::string::npos);
+    EXPECT_EQ(got.out.substr(last), "Positions: " + n + " (passed " + n + ") (failed 0)\n")
+        << got.out.substr(0, 3000);
     std::filesystem::remove(path);
+}
+
+TEST(MirrorTest, RandomPlayoutsEvaluateAsReported) {
+    int promotions = 0;
+    const std::vector<std::string> fens = playoutPositions(promotions);
+    Board board;
+    for (std::size_t i = 0; i < fens.size(); i += 20) {
+        SCOPED_TRACE(fens[i]);
+        board.inputFen(fens[i]);
+        const int evaluated = Evaluation::evaluate(board);
+        int reported = 0;
+        capture([&] { reported = Evaluation::printEval(board); });
+        ASSERT_EQ(evaluated, reported);
+    }
+}
+
+TEST(MirrorTest, FailureBlockLayout) {
+    // A stale table entry for the mirrored position stands in for an asymmetric term.
+    const std::string fen = "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1";
+    const std::string mirrored = Tests::mirror(fen).value();
+    const std::string reflected = Tests::reflect(fen).value();
+    const std::string both = Tests::mirror(reflected).value();
+    Board board;
+    const auto scoreAndReport = [&board](const std::string& text, int& score) {
+        board.inputFen(text);
+        score = Evaluation::evaluate(board);
+        return capture([&] { Evaluation::printEval(board); }).out;
+    };
+    Settings::getInstance().getEvalHash().clear();
+    int normal = 0, unused = 0, reflectedScore = 0, bothScore = 0;
+    const std::string normalReport = scoreAndReport(fen, normal);
+    const std::string mirroredReport = scoreAndReport(mirrored, unused);
+    const std::string reflectedReport = scoreAndReport(reflected, reflectedScore);
+    const std::string bothReport = scoreAndReport(both, bothScore);
+    board.inputFen(mirrored);
+    Settings::getInstance().getEvalHash().recordEval(board.zobristKey, 777);
+
+    const std::string block = "## FAIL ##\n"
+                              "\nNormal: " + std::to_string(normal) + "\nNormal fen: " + fen + "\n" + normalReport +
+                              "\nMirrored: 777\nMirrored fen: " + mirrored + "\n" + mirroredReport +
+                              "\nReflected: " + std::to_string(reflectedScore) + "\nReflected fen: " + reflected +
+                              "\n" + reflectedReport + "\nMirror+reflected: " + std::to_string(bothScore) +
+                              "\nMirror+reflected fen: " + Tests::reflect(mirrored).value() + "\n" + bothReport;
+
+    board.inputFen(fen);
+    EXPECT_EQ(capture([&] { Tests::evalMirror(board); }).out, block);
+    EXPECT_EQ(board.getFen(), fen);
+
+    const std::string path = tempPath("fail.txt");
+    writeFile(path, {fen, "8/5p2/2k5/K7/8/1P6/8/8 b - -", fen});
+    const Captured got = capture([&] { Tests::evalMirror(path); });
+    EXPECT_EQ(got.out, block + block + "Positions: 3 (passed 1) (failed 2)\n");
+    EXPECT_EQ(got.err, "");
+    std::filesystem::remove(path);
+    Settings::getInstance().getEvalHash().clear();
 }

@@ -11,7 +11,7 @@ using D = Definitions;
 
 constexpr bool onBoard(int square) { return (square & 0x88) == 0; }
 
-const char* const PIECE_LETTERS = "kqrbnp.PNBRQK";  // indexed by code + 6
+const char* const PIECE_LETTERS = "pnbrqk.KQRBNP";  // indexed by code + 6
 
 // The piece code of a FEN placement letter, 0 for anything else.
 constexpr int pieceOfLetter(char c) {

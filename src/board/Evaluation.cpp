@@ -227,6 +227,10 @@ bool Evaluation::drawByMaterial(const Board& board, int side) {
 }
 
 int Evaluation::drawProbability(const Board& board, int eval) {
+    return scaleForFifty(board, scaleForMaterial(board, eval));
+}
+
+int Evaluation::scaleForMaterial(const Board& board, int eval) {
     if (gamePhase == PHASE_ENDING) {
         if ((eval > 0 && drawByMaterial(board, 1)) || (eval < 0 && drawByMaterial(board, -1))) return 0;
         if (board.w_bishops.count == 1 && board.b_bishops.count == 1 && board.w_pawns.count <= 4 &&
@@ -237,6 +241,10 @@ int Evaluation::drawProbability(const Board& board, int eval) {
             if (((rankOf(w) + fileOf(w)) ^ (rankOf(b) + fileOf(b))) & 1) eval = eval * 80 / 100;
         }
     }
+    return eval;
+}
+
+int Evaluation::scaleForFifty(const Board& board, int eval) {
     if (board.movesFifty > 20) eval = (120 - board.movesFifty) * eval / 100;
     return eval;
 }
@@ -733,15 +741,17 @@ void Evaluation::computeTerms(const Board& board, bool usePawnHash, Terms& t) {
 int Evaluation::evaluate(const Board& board) {
     if (drawByMaterial(board, 0)) return 0;
 
+    // The table keeps the score before the fifty-move scaling: the position key does not carry
+    // the counter, and the same position recurs with other counters.
     EvalTable& evalTable = Settings::getInstance().getEvalHash();
     const int cached = evalTable.probeEval(board.zobristKey);
-    if (cached != EvalTable::EVAL_MISS) return cached * board.toMove;
+    if (cached != EvalTable::EVAL_MISS) return scaleForFifty(board, cached) * board.toMove;
 
     Terms terms;
     computeTerms(board, true, terms);
-    const int final = drawProbability(board, terms.total());
-    evalTable.recordEval(board.zobristKey, final);
-    return final * board.toMove;
+    const int scaled = scaleForMaterial(board, terms.total());
+    evalTable.recordEval(board.zobristKey, scaled);
+    return scaleForFifty(board, scaled) * board.toMove;
 }
 
 namespace {

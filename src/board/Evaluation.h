@@ -309,6 +309,11 @@ private:
         int total() const;
     };
 
+    // The two halves of drawProbability: the first depends on the pieces alone, the second on
+    // the fifty-move counter, which the position key does not carry.
+    static int scaleForMaterial(const Board& board, int eval);
+    static int scaleForFifty(const Board& board, int eval);
+
     // Fills the working state and the terms; the pawn table is used only when asked.
     static void computeTerms(const Board& board, bool usePawnHash, Terms& terms);
 };

@@ -1,0 +1,580 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "board/Board.h"
+#include "test/Perft.h"
+#include "transtable/Zobrist.h"
+
+namespace {
+
+using D = Definitions;
+
+const char* const START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+const char* const KIWI = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
+
+std::vector<std::string> texts(const Move* moves, int start, int n) {
+    std::vector<std::string> out;
+    for (int i = start; i < start + n; ++i) out.push_back(Move::inputNotation(moves[i].move));
+    return out;
+}
+
+int findLegal(Board& board, const std::string& text) {
+    Move list[256];
+    const int n = board.gen_allLegalMoves(list, 0);
+    for (int i = 0; i < n; ++i)
+        if (Move::inputNotation(list[i].move) == text) return list[i].move;
+    return 0;
+}
+
+void play(Board& board, const std::vector<std::string>& moves) {
+    for (const std::string& text : moves) {
+        const int m = findLegal(board, text);
+        ASSERT_NE(m, 0) << text;
+        board.makeMove(m);
+    }
+}
+
+// Everything of the position that make and unmake must restore.
+struct Snapshot {
+    std::array<int, 128> boardArray;
+    std::int64_t zobristKey, pawnZobristKey;
+    int toMove, enPassant, whiteCastle, blackCastle, movesFifty, movesFull, historyIndex;
+    std::string fen;
+    explicit Snapshot(const Board& b)
+        : boardArray(b.boardArray), zobristKey(b.zobristKey), pawnZobristKey(b.pawnZobristKey), toMove(b.toMove),
+          enPassant(b.enPassant), whiteCastle(b.white_castle), blackCastle(b.black_castle),
+          movesFifty(b.movesFifty), movesFull(b.movesFull), historyIndex(b.historyIndex), fen(b.getFen()) {}
+    bool operator==(const Snapshot&) const = default;
+};
+
+TEST(BoardTest, NewBoardIsEmpty) {
+    Board board;
+    EXPECT_EQ(board.toMove, 1);
+    EXPECT_EQ(board.enPassant, -1);
+    EXPECT_EQ(board.historyIndex, 0);
+    EXPECT_EQ(board.zobristKey, 0);
+    for (int v : board.boardArray) EXPECT_EQ(v, 0);
+    EXPECT_EQ(board.w_pawns.count, 0);
+    EXPECT_EQ(board.w_pawns.owner, &board);
+    EXPECT_EQ(board.b_king.owner, &board);
+}
+
+TEST(BoardTest, FenRoundTrips) {
+    const char* const fens[] = {
+        START,
+        KIWI,
+        "8/8/8/8/8/8/8/K6k b - - 12 40",
+        "4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 2",
+        "rnbqkbnr/pppp1ppp/8/8/4Pp2/8/PPPP1PPP/RNBQKBNR b Kq e3 0 3",
+        "8/3K4/2p5/p2b2r1/5k2/8/8/1q6 b - - 1 67",
+        "r3k2r/8/8/8/8/8/8/R3K2R w Qk - 99 123456",
+    };
+    for (const char* fen : fens) {
+        SCOPED_TRACE(fen);
+        Board board;
+        board.inputFen(fen);
+        EXPECT_EQ(board.getFen(), fen);
+        EXPECT_EQ(board.zobristKey, Zobrist::getZobristKey(board));
+        EXPECT_EQ(board.pawnZobristKey, Zobrist::getPawnZobristKey(board));
+        EXPECT_EQ(board.consistencyFault(), "");
+    }
+}
+
+TEST(BoardTest, FenFields) {
+    Board board;
+    board.inputFen("8/8/8/8/8/8/8/K6k b - - 12 40");
+    EXPECT_EQ(board.toMove, -1);
+    EXPECT_EQ(board.white_castle, 0);
+    EXPECT_EQ(board.black_castle, 0);
+    EXPECT_EQ(board.enPassant, -1);
+    EXPECT_EQ(board.movesFifty, 12);
+    EXPECT_EQ(board.movesFull, 40);
+    board.inputFen("4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 2");
+    EXPECT_EQ(board.enPassant, 83);
+    board.inputFen("4k3/8/8/8/3pP3/8/8/4K3 b - e3 0 2");
+    EXPECT_EQ(board.enPassant, 36);
+    // Surrounding blanks and control characters are trimmed.
+    board.inputFen(" \t" + std::string(START) + "\r\n");
+    EXPECT_EQ(board.getFen(), START);
+}
+
+TEST(BoardTest, CastlingField) {
+    struct Case {
+        const char* field;
+        int white, black;
+    };
+    const Case cases[] = {{"KQkq", 3, 3}, {"Kq", 1, 2}, {"-", 0, 0}, {"QK", 1, 0}, {"Qk", 2, 1}, {"kq", 0, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        Board board;
+        board.inputFen(std::string("r3k2r/8/8/8/8/8/8/R3K2R w ") + c.field + " - 0 1");
+        EXPECT_EQ(board.white_castle, c.white);
+        EXPECT_EQ(board.black_castle, c.black);
+    }
+}
+
+TEST(BoardTest, MissingTrailingFieldsKeepTheirValues) {
+    Board board;
+    board.inputFen("4k3/8/8/3pP3/8/8/8/4K3 b - d6 7 31");
+    board.inputFen("4k3/8/8/8/8/8/8/4K3 w -");
+    EXPECT_EQ(board.toMove, 1);
+    EXPECT_EQ(board.enPassant, 83);
+    EXPECT_EQ(board.movesFifty, 7);
+    EXPECT_EQ(board.movesFull, 31);
+    EXPECT_EQ(board.zobristKey, Zobrist::getZobristKey(board));
+    // Placement only: castling is cleared, the side stays.
+    board.inputFen("r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1");
+    board.inputFen("r3k2r/8/8/8/8/8/8/R3K2R");
+    EXPECT_EQ(board.toMove, -1);
+    EXPECT_EQ(board.movesFull, 1);
+    EXPECT_EQ(board.white_castle, 0);
+    EXPECT_EQ(board.black_castle, 0);
+    // Half-move clock without the full-move number.
+    board.inputFen("4k3/8/8/8/8/8/8/4K3 w - - 5");
+    EXPECT_EQ(board.movesFifty, 5);
+    EXPECT_EQ(board.movesFull, 1);
+}
+
+TEST(BoardTest, ListsAfterFenFollowReadingOrder) {
+    Board board;
+    board.inputFen(START);
+    for (int sq = 0; sq < 128; ++sq)
+        if ((sq & 0x88) == 0 && board.boardArray[sq] == 0) EXPECT_EQ(board.boardArrayUnique[sq], -1) << sq;
+    const std::array<int, 10> blackPawns = {96, 97, 98, 99, 100, 101, 102, 103, 0, 0};
+    const std::array<int, 10> whiteKnights = {1, 6, 0, 0, 0, 0, 0, 0, 0, 0};
+    const std::array<int, 10> blackRooks = {112, 119, 0, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(board.b_pawns.pieces, blackPawns);
+    EXPECT_EQ(board.w_knights.pieces, whiteKnights);
+    EXPECT_EQ(board.b_rooks.pieces, blackRooks);
+    EXPECT_EQ(board.w_king.pieces[0], 4);
+    EXPECT_EQ(board.b_king.pieces[0], 116);
+    EXPECT_EQ(&board.listFor(-3), &board.b_rooks);
+    EXPECT_EQ(&board.listFor(6), &board.w_pawns);
+}
+
+TEST(BoardTest, GetFenReportsABadEnPassantSquare) {
+    Board board;
+    board.inputFen(START);
+    board.enPassant = 67;
+    EXPECT_EQ(board.getFen(), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq dError in ep square 0 1");
+}
+
+TEST(BoardTest, BadFenIsRefusedAndTheBoardKept) {
+    const char* const bad[] = {
+        "",
+        "   ",
+        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNX w KQkq - 0 1",   // unknown letter
+        "rnbqkbnr/pppppppp/9/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",   // nine squares
+        "rnbqkbnr/pppppppp/7/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",   // seven squares
+        "rnbqkbnrr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",  // a piece past h8
+        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP w KQkq - 0 1",            // seven ranks
+        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR/8 w KQkq - 0 1", // nine ranks
+        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBN",                 // stops mid-rank
+        "4k3/8/8/8/8/8/8/3QKQQQ w - - 0 1",                          // fine so far...
+        "QQQQkQQQ/QQQQQQQQ/8/8/8/8/8/4K3 w - - 0 1",                 // fifteen white queens
+        "NNNNkNNN/NNNN4/8/8/8/8/8/4K3 w - - 0 1",                    // eleven white knights
+        "P3k3/8/8/8/8/8/8/4K3 w - - 0 1",                            // pawn on the eighth rank
+        "4k3/8/8/8/8/8/8/p3K3 w - - 0 1",                            // pawn on the first rank
+        "8/8/8/8/8/8/8/4K3 w - - 0 1",                               // no black king
+        "4k3/8/8/8/8/8/8/3KK3 w - - 0 1",                            // two white kings
+        "4k3/8/8/8/8/8/8/4K3 w - - x 1",                             // non-numeric clock
+        "4k3/8/8/8/8/8/8/4K3 w - - 0 y",                             // non-numeric move number
+        "4k3/8/8/8/8/8/8/4K3 w - - 100 1",                           // three-digit clock
+        "4k3/8/8/8/8/8/8/4K3 w - - -1 1",                            // negative clock
+        "4k3/8/8/8/8/8/8/4K3 w - - 0 99999999999",                   // beyond 32 bits
+        "4k3/8/8/8/8/8/8/4K3 w - - 0 1 extra",                       // text after the number
+        "4k3/8/8/8/8/8/8/4K3 w - e",                                 // file letter and nothing
+        "4k3/8/8/8/8/8/8/4K3 w - z3 0 1",                            // not a file
+        "4k3/8/8/8/8/8/8/4K3 w - e4 0 1",                            // not rank 3 or 6
+        "4k3/8/8/8/8/8/8/4K3 w - e3x 0 1",                           // garbage after the square
+        "4k3/8/8/8/8/8/8/4K3  w - - 0 1",                            // two spaces
+        "4k3/8/8/8/8/8/8/4K3 w - - 0 1 ",                            // (trailing blank is trimmed: valid)
+        "4k3/8/8/8/8/8/4R3/4K3 w - - 0 1",                           // side not to move in check
+        "4k3/8/8/8/8/5n2/8/4K3 b - - 0 1",                           // side not to move in check by a knight
+    };
+    for (const char* fen : bad) {
+        SCOPED_TRACE(std::string("\"") + fen + "\"");
+        Board board;
+        board.inputFen(KIWI);
+        board.makeMove(findLegal(board, "e1g1"));
+        const Snapshot before(board);
+        const std::string text = fen;
+        const bool valid = text == "4k3/8/8/8/8/8/8/3QKQQQ w - - 0 1" || text == "4k3/8/8/8/8/8/8/4K3 w - - 0 1 ";
+        if (valid) {
+            EXPECT_NO_THROW(board.inputFen(fen));
+            continue;
+        }
+        EXPECT_THROW(board.inputFen(fen), FenError);
+        EXPECT_TRUE(Snapshot(board) == before);
+        EXPECT_EQ(board.consistencyFault(), "");
+    }
+}
+
+TEST(BoardTest, TenPiecesOfAKindAreAccepted) {
+    Board board;
+    board.inputFen("QQQQkQQQ/QQ6/8/8/8/8/8/4K3 b - - 0 1");
+    EXPECT_EQ(board.w_queens.count, 9);
+    board.inputFen("1k6/8/8/8/8/8/8/NNNNKNNN w - - 0 1");
+    EXPECT_EQ(board.w_knights.count, 7);
+}
+
+TEST(BoardTest, CopyRebindsTheLists) {
+    Board a;
+    a.inputFen(KIWI);
+    Board b(a);
+    EXPECT_EQ(b.w_pawns.owner, &b);
+    EXPECT_EQ(b.b_king.owner, &b);
+    b.makeMove(findLegal(b, "e1g1"));
+    EXPECT_EQ(a.getFen(), KIWI);
+    EXPECT_EQ(a.consistencyFault(), "");
+    EXPECT_EQ(b.consistencyFault(), "");
+    Board c;
+    c = b;
+    EXPECT_EQ(c.w_rooks.owner, &c);
+    c.unmakeMove(Move::createMove(D::W_KING, 4, 6, 0, D::SHORT_CASTLE, 0));
+    EXPECT_EQ(c.getFen(), KIWI);
+    EXPECT_EQ(b.consistencyFault(), "");
+}
+
+TEST(BoardTest, PieceListRemovalMovesTheLastEntry) {
+    Board board;
+    board.inputFen(START);
+    board.w_pawns.removePiece(17);  // b2: h2 takes its slot
+    EXPECT_EQ(board.w_pawns.count, 7);
+    EXPECT_EQ(board.w_pawns.pieces[1], 23);
+    EXPECT_EQ(board.w_pawns.pieces[7], 0);
+    EXPECT_EQ(board.boardArrayUnique[23], 1);
+    EXPECT_EQ(board.boardArrayUnique[17], -1);
+    board.w_pawns.addPiece(17);
+    EXPECT_EQ(board.w_pawns.pieces[7], 17);
+    EXPECT_EQ(board.boardArrayUnique[17], 7);
+}
+
+TEST(BoardTest, MakeAndUnmakeDoubleStep) {
+    Board board;
+    board.setupStart();
+    const Snapshot before(board);
+    const int m = Move::createMove(D::W_PAWN, 20, 52, 0, 0, 0);
+    board.makeMove(m);
+    EXPECT_EQ(board.enPassant, 36);
+    EXPECT_EQ(board.toMove, -1);
+    EXPECT_EQ(board.movesFifty, 0);
+    EXPECT_EQ(board.movesFull, 1);
+    EXPECT_EQ(board.historyIndex, 1);
+    EXPECT_EQ(board.consistencyFault(), "");
+    board.unmakeMove(m);
+    EXPECT_TRUE(Snapshot(board) == before);
+    EXPECT_EQ(board.consistencyFault(), "");
+}
+
+TEST(BoardTest, MoveCountersAndCastlingRights) {
+    Board board;
+    board.setupStart();
+    play(board, {"g1f3"});
+    EXPECT_EQ(board.movesFull, 1);
+    EXPECT_EQ(board.movesFifty, 1);
+    play(board, {"g8f6"});
+    EXPECT_EQ(board.movesFull, 2);
+    EXPECT_EQ(board.movesFifty, 2);
+
+    struct Case {
+        const char* fen;
+        const char* move;
+        int white, black;
+    };
+    const Case cases[] = {
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "h1h2", 2, 3},
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "a1a8", 1, 1},
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "e1d1", 0, 3},
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "e1g1", 0, 3},
+        {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", "e8c8", 3, 0},
+        {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", "h8h1", 2, 2},
+        {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", "a8a1", 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.fen) + " " + c.move);
+        Board b;
+        b.inputFen(c.fen);
+        const Snapshot before(b);
+        const int m = findLegal(b, c.move);
+        ASSERT_NE(m, 0);
+        b.makeMove(m);
+        EXPECT_EQ(b.white_castle, c.white);
+        EXPECT_EQ(b.black_castle, c.black);
+        EXPECT_EQ(b.consistencyFault(), "");
+        b.unmakeMove(m);
+        EXPECT_TRUE(Snapshot(b) == before);
+    }
+}
+
+TEST(BoardTest, CastlingMovesKingAndRook) {
+    Board board;
+    board.inputFen("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1");
+    const Snapshot before(board);
+    const int m = findLegal(board, "e1g1");
+    EXPECT_EQ(Move::moveType(m), D::SHORT_CASTLE);
+    board.makeMove(m);
+    EXPECT_EQ(board.boardArray[6], D::W_KING);
+    EXPECT_EQ(board.boardArray[5], D::W_ROOK);
+    EXPECT_EQ(board.boardArray[4], 0);
+    EXPECT_EQ(board.boardArray[7], 0);
+    EXPECT_EQ(board.white_castle, 0);
+    EXPECT_EQ(board.consistencyFault(), "");
+    board.unmakeMove(m);
+    EXPECT_TRUE(Snapshot(board) == before);
+    const int l = findLegal(board, "e1c1");
+    board.makeMove(l);
+    EXPECT_EQ(board.boardArray[2], D::W_KING);
+    EXPECT_EQ(board.boardArray[3], D::W_ROOK);
+    EXPECT_EQ(board.consistencyFault(), "");
+    board.unmakeMove(l);
+    EXPECT_TRUE(Snapshot(board) == before);
+}
+
+TEST(BoardTest, EnPassantCaptureAndItsTakeBack) {
+    Board board;
+    board.setupStart();
+    play(board, {"e2e4", "a7a6", "e4e5", "d7d5"});
+    const Snapshot before(board);
+    const std::int64_t pawnKey = board.pawnZobristKey;
+    const int m = findLegal(board, "e5d6");
+    ASSERT_EQ(m, Move::createMove(D::W_PAWN, 68, 83, D::B_PAWN, D::EN_PASSANT_CAPTURE, 0));
+    board.makeMove(m);
+    EXPECT_EQ(board.boardArray[67], 0);
+    EXPECT_EQ(board.boardArray[83], D::W_PAWN);
+    EXPECT_EQ(board.captureHistory[board.historyIndex - 1], D::B_PAWN);
+    EXPECT_EQ(board.pawnZobristKey,
+              pawnKey ^ Zobrist::PIECES[5][0][68] ^ Zobrist::PIECES[5][0][83] ^ Zobrist::PIECES[5][1][67]);
+    EXPECT_EQ(board.consistencyFault(), "");
+    board.unmakeMove(m);
+    EXPECT_TRUE(Snapshot(board) == before);
+    EXPECT_EQ(board.b_pawns.pieces[board.b_pawns.count - 1], 67);  // back at the end of its list
+    EXPECT_EQ(board.consistencyFault(), "");
+}
+
+TEST(BoardTest, PromotionWithCapture) {
+    Board board;
+    board.inputFen("rn2k3/1P6/8/8/8/8/8/4K3 w - - 0 1");
+    const Snapshot before(board);
+    const int m = findLegal(board, "b7a8n");
+    ASSERT_NE(m, 0);
+    board.makeMove(m);
+    EXPECT_EQ(board.w_pawns.count, 0);
+    EXPECT_EQ(board.w_knights.count, 1);
+    EXPECT_EQ(board.w_knights.pieces[0], 112);
+    EXPECT_EQ(board.b_rooks.count, 0);
+    EXPECT_EQ(board.consistencyFault(), "");
+    board.unmakeMove(m);
+    EXPECT_TRUE(Snapshot(board) == before);
+    EXPECT_EQ(board.w_pawns.count, 1);
+    EXPECT_EQ(board.w_knights.count, 0);
+    EXPECT_EQ(board.b_rooks.count, 1);
+    EXPECT_EQ(board.consistencyFault(), "");
+}
+
+TEST(BoardTest, NullMoveToggleTwiceRestores) {
+    Board board;
+    board.inputFen(KIWI);
+    const Snapshot before(board);
+    board.nullmoveToggle();
+    EXPECT_EQ(board.toMove, -1);
+    EXPECT_EQ(board.zobristKey, before.zobristKey ^ Zobrist::SIDE);
+    board.nullmoveToggle();
+    EXPECT_TRUE(Snapshot(board) == before);
+}
+
+TEST(BoardTest, AttackTests) {
+    Board board;
+    board.setupStart();
+    EXPECT_TRUE(board.isAttacked(36, 1));
+    EXPECT_FALSE(board.isAttacked(52, 1));
+    EXPECT_FALSE(board.isAttacked(85, 1));
+    EXPECT_FALSE(board.isInCheck());
+
+    board.inputFen("7k/8/8/8/8/8/8/R3K3 w - - 0 1");
+    EXPECT_TRUE(board.traverseDelta(0, 112));
+    EXPECT_TRUE(board.isAttacked(112, 1));
+    board.inputFen("7k/8/8/8/P7/8/8/R3K3 w - - 0 1");
+    EXPECT_FALSE(board.traverseDelta(0, 112));
+
+    // The king counts for isAttacked but not for getAttackers.
+    board.inputFen("7k/8/8/8/8/8/4n3/4K3 w - - 0 1");
+    EXPECT_TRUE(board.isAttacked(20, 1));
+    EXPECT_EQ(board.getAttackers(board.tempArray.data(), 20, 1), 0);
+
+    // Pawns attack forward only.
+    board.inputFen("7k/8/8/8/4P3/8/8/K7 w - - 0 1");
+    EXPECT_TRUE(board.isAttacked(67, 1));
+    EXPECT_TRUE(board.isAttacked(69, 1));
+    EXPECT_FALSE(board.isAttacked(35, 1));
+    EXPECT_FALSE(board.isAttacked(37, 1));
+
+    // Attackers come in kind order: pawns, knights, bishops, rooks, queens.
+    board.inputFen("4R3/8/8/k7/8/7Q/2NP4/K5B1 w - - 0 1");
+    int attackers[16];
+    const int n = board.getAttackers(attackers, 36, 1);  // e3
+    EXPECT_EQ(std::vector<int>(attackers, attackers + n), (std::vector<int>{19, 18, 6, 116, 39}));
+    EXPECT_EQ(board.getAttackers(attackers, 36, -1), 0);
+}
+
+TEST(BoardTest, DistanceRankFile) {
+    EXPECT_EQ(Board::distance(0, 119), 7);
+    EXPECT_EQ(Board::distance(4, 6), 2);
+    EXPECT_EQ(Board::distance(52, 52), 0);
+    EXPECT_EQ(Board::rank(112), 7);
+    EXPECT_EQ(Board::file(112), 0);
+}
+
+TEST(BoardTest, StartPositionGenerationOrder) {
+    Board board;
+    board.setupStart();
+    Move moves[256];
+    const int q = board.gen_noncaps(moves, 0);
+    const std::vector<std::string> expected = {"a2a3", "a2a4", "b2b3", "b2b4", "c2c3", "c2c4", "d2d3",
+                                               "d2d4", "e2e3", "e2e4", "f2f3", "f2f4", "g2g3", "g2g4",
+                                               "h2h3", "h2h4", "b1c3", "b1a3", "g1h3", "g1f3"};
+    EXPECT_EQ(texts(moves, 0, q), expected);
+    EXPECT_EQ(board.gen_caps(moves, 0), 0);
+    const int n = board.gen_allLegalMoves(moves, 5);
+    EXPECT_EQ(texts(moves, 5, n), expected);
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(Move::moveType(moves[5 + i].move), 0);
+}
+
+TEST(BoardTest, PromotionsFromCapturesAndPushes) {
+    Board board;
+    board.inputFen("1n2k3/P7/8/8/8/8/8/4K3 w - - 0 1");
+    Move moves[256];
+    const int c = board.gen_caps(moves, 0);
+    EXPECT_EQ(texts(moves, 0, c), (std::vector<std::string>{"a7b8q", "a7b8r", "a7b8b", "a7b8n"}));
+    EXPECT_EQ(Move::capture(moves[0].move), D::B_KNIGHT);
+    const int q = board.gen_noncaps(moves, 0);
+    EXPECT_EQ(texts(moves, 0, 4), (std::vector<std::string>{"a7a8q", "a7a8r", "a7a8b", "a7a8n"}));
+    EXPECT_GT(q, 4);
+    const int p = board.gen_caps_and_promotions(moves, 3);
+    EXPECT_EQ(texts(moves, 3, p), (std::vector<std::string>{"a7b8q", "a7b8r", "a7b8b", "a7b8n", "a7a8q"}));
+}
+
+TEST(BoardTest, EnPassantGenerationOrder) {
+    Board board;
+    board.inputFen("4k3/2p5/8/1P1P4/8/8/8/4K3 b - - 0 1");
+    play(board, {"c7c5"});
+    EXPECT_EQ(board.enPassant, 82);
+    Move moves[256];
+    const int c = board.gen_caps(moves, 0);
+    ASSERT_EQ(c, 2);
+    EXPECT_EQ(moves[0].move, Move::createMove(D::W_PAWN, 65, 82, D::B_PAWN, 3, 0));  // from c6 - 17 = b5
+    EXPECT_EQ(moves[1].move, Move::createMove(D::W_PAWN, 67, 82, D::B_PAWN, 3, 0));
+}
+
+TEST(BoardTest, CastlingGeneration) {
+    Move moves[256];
+    Board board;
+    // In check: no castling at all.
+    board.inputFen("4k3/8/8/8/8/8/4r3/R3K2R w KQ - 0 1");
+    int q = board.gen_noncaps(moves, 0);
+    for (int i = 0; i < q; ++i) EXPECT_EQ(Move::moveType(moves[i].move), 0);
+    // g1 attacked: generated, then refused by the legality test.
+    board.inputFen("4k1r1/8/8/8/8/8/8/R3K2R w KQ - 0 1");
+    q = board.gen_noncaps(moves, 0);
+    EXPECT_EQ(texts(moves, 0, 2), (std::vector<std::string>{"e1g1", "e1c1"}));
+    EXPECT_EQ(findLegal(board, "e1g1"), 0);
+    EXPECT_NE(findLegal(board, "e1c1"), 0);
+    // f1 attacked: not generated.
+    board.inputFen("4kr2/8/8/8/8/8/8/R3K2R w KQ - 0 1");
+    q = board.gen_noncaps(moves, 0);
+    EXPECT_EQ(texts(moves, 0, 1), (std::vector<std::string>{"e1c1"}));
+    // Rights without the rook or king in place give no castling move.
+    board.inputFen("4k3/8/8/8/8/8/8/4K3 w KQkq - 0 1");
+    EXPECT_EQ(board.white_castle, 3);
+    q = board.gen_noncaps(moves, 0);
+    for (int i = 0; i < q; ++i) EXPECT_EQ(Move::moveType(moves[i].move), 0);
+    EXPECT_FALSE(board.validateHashMove(Move::createMove(D::W_KING, 4, 6, 0, D::SHORT_CASTLE, 0)));
+    EXPECT_FALSE(board.validateKiller(Move::createMove(D::W_KING, 4, 2, 0, D::LONG_CASTLE, 0)));
+    EXPECT_EQ(Perft::miniMax(board, 3), 170);  // as without the rights
+    EXPECT_EQ(board.consistencyFault(), "");
+}
+
+TEST(BoardTest, ValidateHashMove) {
+    Board board;
+    board.inputFen(KIWI);
+    struct Case {
+        int move;
+        bool valid;
+        const char* what;
+    };
+    const Case cases[] = {
+        {0, false, "no move"},
+        {Move::createMove(D::W_KING, 4, 6, 0, D::SHORT_CASTLE, 0), true, "short castling"},
+        {Move::createMove(D::W_KING, 4, 2, 0, D::LONG_CASTLE, 0), true, "long castling"},
+        {Move::createMove(D::W_QUEEN, 37, 85, D::B_KNIGHT, 0, 0), true, "queen f3 takes f6"},
+        {Move::createMove(D::W_QUEEN, 37, 85, D::B_BISHOP, 0, 0), false, "recorded capture is not on f6"},
+        {Move::createMove(D::W_QUEEN, 37, 101, D::B_PAWN, 0, 0), false, "queen to f7 blocked on f6"},
+        {Move::createMove(D::W_ROOK, 0, 3, 0, 0, 0), true, "rook a1d1"},
+        {Move::createMove(D::W_ROOK, 0, 5, 0, 0, 0), false, "rook through the king on e1"},
+        {Move::createMove(D::W_ROOK, 7, 5, 0, 0, 0), true, "rook h1f1"},
+        {Move::createMove(D::W_BISHOP, 19, 87, 0, 0, 0), true, "bishop d2h6"},
+        {Move::createMove(D::W_BISHOP, 20, 54, 0, 0, 0), false, "bishop e2g4 blocked by the queen"},
+        {Move::createMove(D::W_BISHOP, 20, 80, D::B_BISHOP, 0, 0), true, "bishop e2 takes a6"},
+        {Move::createMove(D::W_BISHOP, 20, 80, D::B_KNIGHT, 0, 0), false, "a6 holds no knight"},
+        {Move::createMove(D::W_KNIGHT, 68, 101, D::B_PAWN, 0, 0), true, "knight takes f7"},
+        {Move::createMove(D::W_KNIGHT, 68, 84, D::B_PAWN, 0, 0), false, "e5e6 is no knight jump"},
+        {Move::createMove(D::W_KNIGHT, 36, 69, 0, 0, 0), false, "no knight on e3"},
+        {Move::createMove(D::W_PAWN, 67, 83, 0, 0, 0), true, "d5d6"},
+        {Move::createMove(D::W_PAWN, 67, 84, D::B_PAWN, 0, 0), true, "d5 takes e6"},
+        {Move::createMove(D::W_PAWN, 52, 68, 0, 0, 0), false, "e4e5 onto the knight"},
+        {Move::createMove(D::W_PAWN, 16, 48, 0, 0, 0), true, "a2a4"},
+        {Move::createMove(D::W_PAWN, 22, 54, 0, 0, 0), true, "g2g4"},
+        {Move::createMove(D::W_PAWN, 22, 39, D::B_PAWN, 0, 0), true, "g2 takes h3"},
+        {Move::createMove(D::W_PAWN, 17, 49, 0, 0, 0), false, "b2b4 onto the black pawn"},
+        {Move::createMove(D::B_PAWN, 49, 33, 0, 0, 0), false, "a black move with white to move"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(board.validateHashMove(c.move), c.valid);
+    }
+}
+
+TEST(BoardTest, ValidateKiller) {
+    Board board;
+    board.inputFen(KIWI);
+    EXPECT_FALSE(board.validateKiller(0));
+    EXPECT_TRUE(board.validateKiller(Move::createMove(D::W_ROOK, 0, 3, 0, 0, 0)));
+    EXPECT_FALSE(board.validateKiller(Move::createMove(D::W_ROOK, 0, 5, 0, 0, 0)));
+    EXPECT_TRUE(board.validateKiller(Move::createMove(D::W_PAWN, 16, 48, 0, 0, 0)));
+    EXPECT_FALSE(board.validateKiller(Move::createMove(D::W_QUEEN, 53, 85, D::B_KNIGHT, 0, 0)));  // occupied
+    EXPECT_TRUE(board.validateKiller(Move::createMove(D::W_KING, 4, 6, 0, D::SHORT_CASTLE, 0)));
+    EXPECT_FALSE(board.validateKiller(Move::createMove(D::B_PAWN, 99, 83, 0, 0, 0)));  // wrong side
+    board.setupStart();
+    play(board, {"e2e4", "a7a6", "e4e5", "d7d5"});
+    EXPECT_FALSE(board.validateKiller(Move::createMove(D::W_PAWN, 68, 83, D::B_PAWN, 3, 0)));
+    EXPECT_TRUE(board.validateHashMove(Move::createMove(D::W_PAWN, 68, 83, D::B_PAWN, 3, 0)));
+}
+
+TEST(BoardTest, CheckEvasions) {
+    Move moves[256];
+    Board board;
+    board.setupStart();
+    moves[0].move = 12345;
+    EXPECT_EQ(board.gen_checkEvasions(moves, 0), 0);
+    EXPECT_EQ(moves[0].move, 12345);
+    // Double check by the rook on e8 and the knight on d3: king moves only, in king_delta order.
+    board.inputFen("4r2k/8/8/8/8/3n4/8/4K3 w - - 0 1");
+    int n = board.gen_checkEvasions(moves, 3);
+    EXPECT_EQ(texts(moves, 3, n), (std::vector<std::string>{"e1d2", "e1f2", "e1d1", "e1f1", "e1e2"}));
+    // A rook check: king moves, the capture of the checker, then the blocks from the checker on.
+    board.inputFen("4r1k1/8/8/8/8/8/1B3N2/4K3 w - - 0 1");
+    n = board.gen_checkEvasions(moves, 0);
+    EXPECT_EQ(texts(moves, 0, n), (std::vector<std::string>{"e1d2", "e1d1", "e1f1", "e1e2", "b2e5", "f2e4"}));
+    // A pawn check cannot be blocked; the pawn that has just stepped twice can be taken en passant.
+    board.inputFen("4k3/3p4/8/4P3/4K3/8/8/8 b - - 0 1");
+    play(board, {"d7d5"});
+    ASSERT_TRUE(board.isInCheck());
+    n = board.gen_checkEvasions(moves, 0);
+    EXPECT_EQ(texts(moves, 0, n),
+              (std::vector<std::string>{"e4f3", "e4d3", "e4d5", "e4f5", "e4d4", "e4e3", "e4f4", "e5d6"}));
+}
+
+}  // namespace
