@@ -242,6 +242,7 @@ TEST_F(UciProgramTest, SetOptionFailuresGoToStandardError) {
     const std::vector<std::string> errors = Text::split(engine->errorText(), '\n');
     ASSERT_EQ(errors.size(), std::size(failing));
     EXPECT_EQ(errors[0], "Failure when parsing set option: \"abc\" is not a decimal integer");
+    EXPECT_EQ(errors[1], "Failure when parsing set option: Hash must be between 1 and 512 megabytes");
     for (const std::string& e : errors) {
         EXPECT_EQ(e.rfind("Failure when parsing set option: ", 0), 0u) << e;
         EXPECT_GT(e.size(), std::string("Failure when parsing set option: ").size()) << e;
