@@ -119,12 +119,15 @@ TEST(BoardTest, CastlingField) {
 TEST(BoardTest, MissingTrailingFieldsKeepTheirValues) {
     Board board;
     board.inputFen("4k3/8/8/3pP3/8/8/8/4K3 b - d6 7 31");
-    board.inputFen("4k3/8/8/8/8/8/8/4K3 w -");
+    board.inputFen("4k3/8/8/3pP3/8/8/8/4K3 w -");
     EXPECT_EQ(board.toMove, 1);
     EXPECT_EQ(board.enPassant, 83);
     EXPECT_EQ(board.movesFifty, 7);
     EXPECT_EQ(board.movesFull, 31);
     EXPECT_EQ(board.zobristKey, Zobrist::getZobristKey(board));
+    // A kept en-passant square must still have its pawn.
+    EXPECT_THROW(board.inputFen("4k3/8/8/4P3/8/8/8/4K3 w -"), FenError);
+    EXPECT_EQ(board.getFen(), "4k3/8/8/3pP3/8/8/8/4K3 w - d6 7 31");
     // Placement only: castling is cleared, the side stays.
     board.inputFen("r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1");
     board.inputFen("r3k2r/8/8/8/8/8/8/R3K2R");
@@ -190,6 +193,10 @@ TEST(BoardTest, BadFenIsRefusedAndTheBoardKept) {
         "4k3/8/8/8/8/8/8/4K3 w - z3 0 1",                            // not a file
         "4k3/8/8/8/8/8/8/4K3 w - e4 0 1",                            // not rank 3 or 6
         "4k3/8/8/8/8/8/8/4K3 w - e3x 0 1",                           // garbage after the square
+        "4k3/8/8/8/8/8/8/4K3 w - e6 0 1",                            // no pawn passed e6
+        "4k3/8/4n3/4p3/8/8/8/4K3 w - e6 0 1",                        // e6 is not empty
+        "4k3/8/8/4n3/8/8/8/4K3 w - e6 0 1",                          // a knight, not a pawn, on e5
+        "4k3/8/8/8/4p3/8/8/4K3 b - e3 0 1",                          // a black pawn on e4
         "4k3/8/8/8/8/8/8/4K3  w - - 0 1",                            // two spaces
         "4k3/8/8/8/8/8/8/4K3 w - - 0 1 ",                            // (trailing blank is trimmed: valid)
         "4k3/8/8/8/8/8/4R3/4K3 w - - 0 1",                           // side not to move in check
