@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+
 class Board;
 
 // Static exchange evaluation: the material the side to move wins by a capture when both sides keep
@@ -9,4 +11,25 @@ class Board;
 class See {
 public:
     static int see(const Board& board, int move);
+
+    static constexpr int MAX_ATTACKERS = 16;  // per side
+    static constexpr int MAX_SCORES = 32;     // swap-list entries
+
+    // Exchange value in pawns by piece code + 7; a king counts 99.
+    static constexpr std::array<int, 14> piece_values = {0, 1, 3, 3, 5, 9, 99, 0, 99, 9, 5, 3, 3, 1};
+
+private:
+    static void addSlider(int square, int step, int sliderCode);
+    static void addHidden(int square);
+    static void addWhite(int square);
+    static void addBlack(int square);
+
+    static const Board* board;
+    static int move_from;
+    static int move_to;
+    static std::array<int, MAX_ATTACKERS> w_attackers;
+    static int w_attackers_total;
+    static std::array<int, MAX_ATTACKERS> b_attackers;
+    static int b_attackers_total;
+    static std::array<int, MAX_SCORES> scores;
 };

@@ -2,15 +2,36 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
+
+#include "board/Move.h"
 
 class Board;
 
 // The search: iterative deepening with aspiration windows at the root, a principal-variation
 // alpha-beta below it and a quiescence search at the horizon. All state lives in class-level
 // fields and is created anew by every search(), except current_depth, which carries over.
+//
+// Depths inside the search are sixteenths of a ply. Scores are from the side to move's view in
+// -32000..32000; a side mated at ply p scores p - 31999. Every node at ply p works in row p of
+// searchMoves; element 0 of the row also hands the node's best move back to its caller.
 class Engine {
 public:
     static constexpr int LINE_LENGTH = 128;
+
+    // The deepest ply the search reaches. A node at this ply (only a long run of check extensions
+    // or captures gets there) returns its static evaluation, so every per-ply array has a row for
+    // it and the board's history needs at most MAX_PLY entries above the game's moves.
+    static constexpr int MAX_PLY = 128;
+    static constexpr int PLY_ROWS = MAX_PLY + 1;
+    static constexpr int ROW_SIZE = 256;
+
+    // Ordering values.
+    static constexpr int ORDER_HASH_MOVE = 10000;
+    static constexpr int ORDER_PRIMARY_KILLER = 5000;
+    static constexpr int ORDER_SECONDARY_KILLER = 4000;
+    static constexpr int ORDER_SKIP = -10000;
+    static constexpr int ORDER_QUEEN_PROMOTION = 250000;
 
     class LineEval {
     public:
@@ -18,6 +39,18 @@ public:
         int eval = 0;
         LineEval() = default;
         LineEval(const std::array<int, LINE_LENGTH>& l, int e) : line(l), eval(e) {}
+    };
+
+    // Two quiet moves per ply that caused beta cutoffs; the two slots never hold the same move.
+    class KillerMoves {
+    public:
+        std::array<int, PLY_ROWS> primaryKillerss{};
+        std::array<int, PLY_ROWS> secondaryKillerss{};
+
+        void clear();
+        void addKiller(int ply, int move);
+        int getPrimary(int ply) const { return primaryKillerss[ply]; }
+        int getSecondary(int ply) const { return secondaryKillerss[ply]; }
     };
 
     // depth 0 means no depth limit; timeLeft, increment and movetime 0 mean not given.
@@ -32,4 +65,42 @@ public:
     static int onePlyBestMove;
     // Whether the last search is still in pondering mode (no "ponderhit" arrived).
     static bool ponder;
+
+    // The search proper.
+    static Move alphaBetaRoot(Board& board, int depth, int alpha, int beta);
+    static int alphaBeta(Board& board, int depth, int alpha, int beta, bool allowNull, int ply);
+    static int quiescentSearch(Board& board, int alpha, int beta, int ply);
+    static std::string receiveThinking(const LineEval& result, std::int64_t startTime);
+    static bool shouldWeStop();
+    // Stable insertion sort of moves[start..end-1], highest score first.
+    static void sortMoves(Move* moves, int start, int end);
+    // Mate distance in moves of an info line: positive when the side to move mates.
+    static int mateIn(int eval);
+    // Wall-clock milliseconds.
+    static std::int64_t now();
+    // Empties the move table, killers and history tables in place.
+    static void resetSearchState();
+
+    // Search state.
+    static std::array<std::array<Move, ROW_SIZE>, PLY_ROWS> searchMoves;
+    static KillerMoves killers;
+    // Counted in 64 bits: a long search adds up more than the ratio's factor of 1000 leaves room
+    // for in 32 bits.
+    static std::array<std::array<std::int64_t, 128>, 128> historyValues;
+    static std::array<std::array<std::int64_t, 128>, 128> historyBetaHits;
+    static LineEval finalEval;
+    static int current_depth;
+    static int rootMovesCount;
+    static std::int64_t nodesSearched;
+    static std::int64_t totalNodesSearched;
+    static std::int64_t startTime;
+    static int timeForThisMove;
+    static int moveTime;
+    static bool useFixedDepth;
+    static bool stopSearch;
+    static int nextTimeCheck;
+
+private:
+    struct Node;
+    static bool tryMove(Board& board, Node& node, int move, bool quietPhase);
 };

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 class Board;
 
@@ -32,8 +33,31 @@ public:
 
     std::int64_t getFileLen() const { return fileLen; }
 
+    // One book move of a position and its weight (the unsigned 16-bit fields).
+    struct Candidate {
+        int move = 0;
+        int weight = 0;
+    };
+
+    // The book moves of a key in the order the lookup finds them: the record hit by the bisection,
+    // then the earlier records nearest first, then the later ones nearest first. False on a read
+    // error (the list is then empty).
+    bool getCandidates(std::uint64_t key, std::vector<Candidate>& candidates);
+    // getMoveFromKey with the draw r in [0, 1) given instead of taken from the clock.
+    int getMoveFromKey(std::uint64_t key, double r);
+    // The weighted choice for a draw r in [0, 1): the first candidate whose cumulative share of the
+    // total exceeds r. -1 without candidates; the first candidate when every weight is 0.
+    static int selectMove(const std::vector<Candidate>& candidates, double r);
+    // A draw in [0, 1) from a generator seeded with the millisecond clock.
+    static double drawFromClock();
+    // The draw of a generator seeded with `seed`: well mixed, so nearby seeds give unrelated draws.
+    static double drawForSeed(std::uint64_t seed);
+
 private:
+    enum class ReadResult { OK, END, ERROR };
+
     Book(std::FILE* file, std::int64_t length);
+    ReadResult readRecord(std::int64_t index, std::uint64_t& key, int& move, int& weight);
 
     std::FILE* raf = nullptr;
     std::int64_t fileLen = 0;

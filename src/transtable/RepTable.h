@@ -17,4 +17,7 @@ public:
     bool repExists(std::int64_t key) const;
     void removeRep(std::int64_t key);
     void clear();
+
+private:
+    int homeSlot(std::int64_t key) const;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -33,4 +34,9 @@ public:
     // Follows the stored moves from the board's position, at most 20 of them; the board is
     // unchanged afterwards. The rest of the line is 0.
     std::array<int, PV_LENGTH> collectPV(Board& board) const;
+
+private:
+    // Index of word 0 of the key's slot.
+    std::size_t slotOf(std::int64_t key) const;
+    bool keyMatches(std::size_t base, std::int64_t key) const;
 };

@@ -1,0 +1,353 @@
+#!/usr/bin/env python3
+"""Plays a match of Varnolt against another UCI engine and referees every move.
+
+Every game starts from its own opening: random 4-8 ply openings drawn with a fixed seed from
+the referee's legal-move lists, all distinct, each played once (Varnolt takes White in the even
+games). The referee is an outside engine process (by default Debian's stockfish) asked only for
+facts: the legal moves of a position ("go perft 1"), its FEN and its checkers ("d"). Mate,
+stalemate, the fifty-move rule, threefold repetition and insufficient material are judged here.
+
+Both engines run on a real clock (default 10 s + 0.1 s per move, measured by this script from
+"go" to "bestmove"). Reported: wins, draws and losses of Varnolt, its score, and the faults:
+illegal moves, crashes, hangs (no answer long after the clock ran out) and time forfeits.
+
+    python3 bench/match.py --games 100 --concurrency 6
+"""
+
+import argparse
+import os
+import queue
+import random
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+from concurrent.futures import ThreadPoolExecutor
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(HERE)
+
+
+class EngineGone(Exception):
+    """The engine process ended or closed its output."""
+
+
+class Engine:
+    """A UCI engine process; lines of its output are read by a thread into a queue."""
+
+    def __init__(self, command, cwd, name, stderr_path=None):
+        self.name = name
+        self.stderr_file = open(stderr_path, "w") if stderr_path else subprocess.DEVNULL
+        self.proc = subprocess.Popen([command], cwd=cwd, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                     stderr=self.stderr_file, text=True, bufsize=1)
+        self.lines = queue.Queue()
+        threading.Thread(target=self._pump, daemon=True).start()
+
+    def _pump(self):
+        for line in self.proc.stdout:
+            self.lines.put(line.rstrip("\r\n"))
+        self.lines.put(None)
+
+    def send(self, text):
+        try:
+            self.proc.stdin.write(text + "\n")
+            self.proc.stdin.flush()
+        except (BrokenPipeError, OSError) as e:
+            raise EngineGone(str(e))
+
+    def read_until(self, predicate, timeout):
+        """Lines up to the one that satisfies predicate; None on time out."""
+        deadline = time.monotonic() + timeout
+        seen = []
+        while True:
+            left = deadline - time.monotonic()
+            if left <= 0:
+                return None
+            try:
+                line = self.lines.get(timeout=left)
+            except queue.Empty:
+                return None
+            if line is None:
+                raise EngineGone("output closed")
+            seen.append(line)
+            if predicate(line):
+                return seen
+
+    def handshake(self, options):
+        self.send("uci")
+        if self.read_until(lambda l: l == "uciok", 30) is None:
+            raise EngineGone("no uciok")
+        for name, value in options:
+            self.send(f"setoption name {name} value {value}")
+        self.sync()
+
+    def sync(self, timeout=30):
+        self.send("isready")
+        if self.read_until(lambda l: l == "readyok", timeout) is None:
+            raise EngineGone("no readyok")
+
+    def close(self):
+        try:
+            self.send("quit")
+            self.proc.stdin.close()
+        except (EngineGone, OSError):
+            pass
+        try:
+            self.proc.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            self.proc.wait()
+        if self.stderr_file is not subprocess.DEVNULL:
+            self.stderr_file.close()
+
+    def exit_status(self):
+        return self.proc.poll()
+
+
+class Referee:
+    """Asks an outside engine for the legal moves, FEN and checkers of a position."""
+
+    def __init__(self, command, cwd):
+        self.engine = Engine(command, cwd, "referee")
+        self.engine.handshake([("Threads", 1), ("Hash", 1)])
+
+    def facts(self, moves):
+        pos = "position startpos" + (" moves " + " ".join(moves) if moves else "")
+        self.engine.send(pos)
+        self.engine.send("go perft 1")
+        lines = self.engine.read_until(lambda l: l.startswith("Nodes searched"), 60)
+        if lines is None:
+            raise RuntimeError("referee gave no perft answer")
+        legal = set()
+        for line in lines:
+            if ":" in line and not line.startswith("Nodes"):
+                legal.add(line.split(":")[0].strip())
+        self.engine.send("d")
+        lines = self.engine.read_until(lambda l: l.startswith("Checkers:"), 60)
+        if lines is None:
+            raise RuntimeError("referee gave no board")
+        fen = next(l[5:].strip() for l in lines if l.startswith("Fen: "))
+        checkers = lines[-1][len("Checkers:"):].strip()
+        return legal, fen, checkers != ""
+
+    def close(self):
+        self.engine.close()
+
+
+def insufficient_material(fen):
+    placement = fen.split()[0]
+    pieces = [c for c in placement if c.isalpha() and c not in "kK"]
+    if not pieces:
+        return True
+    if len(pieces) == 1 and pieces[0] in "nNbB":
+        return True
+    if all(c in "bB" for c in pieces):
+        # Bishops all on squares of one colour.
+        colours = set()
+        rank = 7
+        for row in placement.split("/"):
+            file = 0
+            for c in row:
+                if c.isdigit():
+                    file += int(c)
+                else:
+                    if c in "bB":
+                        colours.add((rank + file) % 2)
+                    file += 1
+            rank -= 1
+        return len(colours) == 1
+    return False
+
+
+def make_openings(command, cwd, count, seed):
+    """Distinct random openings of 4 to 8 plies that do not end the game."""
+    rng = random.Random(seed)
+    referee = Referee(command, cwd)
+    openings, seen = [], set()
+    try:
+        while len(openings) < count:
+            plies = rng.randint(4, 8)
+            moves = []
+            ok = True
+            for _ in range(plies):
+                legal, _, _ = referee.facts(moves)
+                if not legal:
+                    ok = False
+                    break
+                moves.append(rng.choice(sorted(legal)))
+            if not ok or tuple(moves) in seen:
+                continue
+            legal, _, _ = referee.facts(moves)
+            if not legal:
+                continue
+            seen.add(tuple(moves))
+            openings.append(moves)
+    finally:
+        referee.close()
+    return openings
+
+
+class Result:
+    def __init__(self, index, opening, varnolt_white):
+        self.index = index
+        self.opening = opening
+        self.varnolt_white = varnolt_white
+        self.moves = list(opening)
+        self.outcome = None  # "1-0", "0-1", "1/2-1/2"
+        self.reason = ""
+        self.fault = None  # (side, kind) with side "varnolt" or "opponent"
+
+
+def play_game(args, index, opening, varnolt_white, out_dir):
+    res = Result(index, opening, varnolt_white)
+    work = tempfile.mkdtemp(prefix="match-", dir=out_dir)
+    names = ("varnolt", "opponent") if varnolt_white else ("opponent", "varnolt")
+    engines = {}
+    referee = None
+    try:
+        engines["varnolt"] = Engine(args.engine, work, "varnolt", os.path.join(work, "varnolt.stderr"))
+        engines["opponent"] = Engine(args.opponent, work, "opponent")
+        engines["varnolt"].handshake([("Hash", 16)])
+        engines["opponent"].handshake([("Threads", 1), ("Hash", 16), ("UCI_LimitStrength", "true"),
+                                       ("UCI_Elo", args.elo)])
+        referee = Referee(args.referee, work)
+        for e in engines.values():
+            e.send("ucinewgame")
+            e.sync()
+        clock = [args.base * 1000.0, args.base * 1000.0]  # white, black, milliseconds
+        inc = args.inc * 1000.0
+        counts = {}
+        while True:
+            legal, fen, in_check = referee.facts(res.moves)
+            fields = fen.split()
+            key = " ".join(fields[:4])
+            counts[key] = counts.get(key, 0) + 1
+            side = 0 if fields[1] == "w" else 1
+            if not legal:
+                if in_check:
+                    res.outcome, res.reason = ("0-1" if side == 0 else "1-0"), "checkmate"
+                else:
+                    res.outcome, res.reason = "1/2-1/2", "stalemate"
+                break
+            if int(fields[4]) >= 100:
+                res.outcome, res.reason = "1/2-1/2", "fifty-move rule"
+                break
+            if counts[key] >= 3:
+                res.outcome, res.reason = "1/2-1/2", "threefold repetition"
+                break
+            if insufficient_material(fen):
+                res.outcome, res.reason = "1/2-1/2", "insufficient material"
+                break
+            if len(res.moves) >= args.max_plies:
+                res.outcome, res.reason = "1/2-1/2", "adjudicated at the ply limit"
+                break
+            who = names[side]
+            eng = engines[who]
+            eng.send("position startpos moves " + " ".join(res.moves))
+            eng.send(f"go wtime {int(clock[0])} btime {int(clock[1])} winc {int(inc)} binc {int(inc)}")
+            started = time.monotonic()
+            try:
+                lines = eng.read_until(lambda l: l.startswith("bestmove"), clock[side] / 1000.0 + args.hang_grace)
+            except EngineGone:
+                res.fault, res.outcome = (who, "crash"), ("0-1" if side == 0 else "1-0")
+                res.reason = f"{who} crashed (exit status {eng.exit_status()})"
+                break
+            spent = (time.monotonic() - started) * 1000.0
+            if lines is None:
+                res.fault, res.outcome = (who, "hang"), ("0-1" if side == 0 else "1-0")
+                res.reason = f"{who} gave no bestmove"
+                break
+            clock[side] -= spent
+            if clock[side] < 0:
+                res.fault, res.outcome = (who, "time forfeit"), ("0-1" if side == 0 else "1-0")
+                res.reason = f"{who} lost on time ({-clock[side]:.0f} ms over)"
+                break
+            clock[side] += inc
+            words = lines[-1].split()
+            move = words[1] if len(words) > 1 else ""
+            if move not in legal:
+                res.fault, res.outcome = (who, "illegal move"), ("0-1" if side == 0 else "1-0")
+                res.reason = f"{who} played illegal {move!r} in {fen}"
+                break
+            res.moves.append(move)
+    except EngineGone as e:
+        res.fault = ("setup", "crash")
+        res.reason = f"an engine failed: {e}"
+    finally:
+        for e in engines.values():
+            e.close()
+        if referee:
+            referee.close()
+        with open(os.path.join(work, "game.txt"), "w") as f:
+            f.write(f"Varnolt {'White' if varnolt_white else 'Black'} {res.outcome} {res.reason}\n")
+            f.write(" ".join(res.moves) + "\n")
+    return res
+
+
+def main():
+    p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    p.add_argument("--engine", default=os.path.join(ROOT, "build", "varnolt"))
+    p.add_argument("--opponent", default="/usr/games/stockfish")
+    p.add_argument("--referee", default="/usr/games/stockfish")
+    p.add_argument("--elo", type=int, default=1350)
+    p.add_argument("--games", type=int, default=100)
+    p.add_argument("--concurrency", type=int, default=6)
+    p.add_argument("--base", type=float, default=10.0, help="seconds on each clock")
+    p.add_argument("--inc", type=float, default=0.1, help="seconds added per move")
+    p.add_argument("--seed", type=int, default=20261222)
+    p.add_argument("--max-plies", type=int, default=600)
+    p.add_argument("--hang-grace", type=float, default=10.0, help="seconds past the clock before a hang")
+    p.add_argument("--out", default=os.path.join(HERE, "out"))
+    args = p.parse_args()
+
+    for path in (args.engine, args.opponent, args.referee):
+        if not os.access(path, os.X_OK):
+            sys.exit(f"not an executable: {path}")
+    os.makedirs(args.out, exist_ok=True)
+    out_dir = tempfile.mkdtemp(prefix="match-", dir=args.out)
+
+    begun = time.monotonic()
+    openings = make_openings(args.referee, out_dir, args.games, args.seed)
+    print(f"{len(openings)} distinct openings (seed {args.seed}); games in {out_dir}", flush=True)
+
+    results = []
+    with ThreadPoolExecutor(max_workers=args.concurrency) as pool:
+        futures = [pool.submit(play_game, args, i, o, i % 2 == 0, out_dir) for i, o in enumerate(openings)]
+        for f in futures:
+            r = f.result()
+            results.append(r)
+            print(f"game {r.index + 1:3d}: Varnolt {'White' if r.varnolt_white else 'Black'} "
+                  f"{r.outcome} ({r.reason}), {len(r.moves)} plies", flush=True)
+
+    wins = draws = losses = 0
+    faults = {"varnolt": {}, "opponent": {}, "setup": {}}
+    for r in results:
+        if r.fault:
+            faults[r.fault[0]][r.fault[1]] = faults[r.fault[0]].get(r.fault[1], 0) + 1
+        if r.outcome == "1/2-1/2":
+            draws += 1
+        elif r.outcome is None:
+            pass
+        elif (r.outcome == "1-0") == r.varnolt_white:
+            wins += 1
+        else:
+            losses += 1
+    played = wins + draws + losses
+    score = (wins + draws / 2) / played * 100 if played else 0.0
+    print()
+    print(f"Varnolt vs {os.path.basename(args.opponent)} (UCI_Elo {args.elo}), {args.base:g}s + {args.inc:g}s, "
+          f"{played} games in {(time.monotonic() - begun) / 60:.1f} min")
+    print(f"Varnolt: +{wins} ={draws} -{losses}, score {score:.1f}%")
+    for kind, plural in (("illegal move", "illegal moves"), ("crash", "crashes"), ("hang", "hangs"),
+                         ("time forfeit", "time forfeits")):
+        print(f"Varnolt {plural}: {faults['varnolt'].get(kind, 0)}   "
+              f"opponent {plural}: {faults['opponent'].get(kind, 0)}")
+    if faults["setup"]:
+        print(f"set-up failures: {sum(faults['setup'].values())}")
+    bad = sum(faults["varnolt"].values()) + sum(faults["setup"].values())
+    sys.exit(1 if bad else 0)
+
+
+if __name__ == "__main__":
+    main()

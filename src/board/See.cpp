@@ -1,0 +1,152 @@
+#include "board/See.h"
+
+#include "board/Board.h"
+#include "board/Move.h"
+#include "def/Definitions.h"
+
+using D = Definitions;
+
+const Board* See::board = nullptr;
+int See::move_from = 0;
+int See::move_to = 0;
+std::array<int, See::MAX_ATTACKERS> See::w_attackers{};
+int See::w_attackers_total = 0;
+std::array<int, See::MAX_ATTACKERS> See::b_attackers{};
+int See::b_attackers_total = 0;
+std::array<int, See::MAX_SCORES> See::scores{};
+
+// The attacker lists are bounded: a sixteenth attacker of one side (only possible with many
+// promoted pieces) is left out of the exchange instead of being written past the list.
+void See::addWhite(int square) {
+    if (w_attackers_total < MAX_ATTACKERS) w_attackers[w_attackers_total++] = square;
+}
+
+void See::addBlack(int square) {
+    if (b_attackers_total < MAX_ATTACKERS) b_attackers[b_attackers_total++] = square;
+}
+
+int See::see(const Board& b, int move) {
+    const int captured = Move::capture(move);
+    if (captured == D::EMPTY_SQUARE) return 0;
+
+    move_to = Move::toIndex(move);
+    move_from = Move::fromIndex(move);
+    w_attackers_total = 0;
+    b_attackers_total = 0;
+    board = &b;
+    const auto& sq = b.boardArray;
+
+    // Attackers in a fixed order (it breaks ties between equal values): pawns, knights, kings,
+    // then sliders ray by ray. The capturing piece itself starts the swap list instead.
+    int s = move_to - 15;
+    if (D::onBoard(s) && sq[s] == D::W_PAWN && s != move_from) addWhite(s);
+    s = move_to - 17;
+    if (D::onBoard(s) && sq[s] == D::W_PAWN && s != move_from) addWhite(s);
+    s = move_to + 15;
+    if (D::onBoard(s) && sq[s] == D::B_PAWN && s != move_from) addBlack(s);
+    s = move_to + 17;
+    if (D::onBoard(s) && sq[s] == D::B_PAWN && s != move_from) addBlack(s);
+
+    for (int i = 0; i < b.w_knights.count; ++i) {
+        const int k = b.w_knights.pieces[i];
+        if (k != move_from && D::ATTACK_ARRAY[move_to - k + 128] == D::ATTACK_N) addWhite(k);
+    }
+    for (int i = 0; i < b.b_knights.count; ++i) {
+        const int k = b.b_knights.pieces[i];
+        if (k != move_from && D::ATTACK_ARRAY[move_to - k + 128] == D::ATTACK_N) addBlack(k);
+    }
+
+    if (b.w_king.count > 0) {
+        const int k = b.w_king.pieces[0];
+        const int code = D::ATTACK_ARRAY[move_to - k + 128];
+        if (k != move_from && (code == D::ATTACK_KQR || code == D::ATTACK_KQB_WP || code == D::ATTACK_KQB_BP))
+            addWhite(k);
+    }
+    if (b.b_king.count > 0) {
+        const int k = b.b_king.pieces[0];
+        const int code = D::ATTACK_ARRAY[move_to - k + 128];
+        if (k != move_from && (code == D::ATTACK_KQR || code == D::ATTACK_KQB_WP || code == D::ATTACK_KQB_BP))
+            addBlack(k);
+    }
+
+    addSlider(move_to, 17, D::W_BISHOP);
+    addSlider(move_to, 15, D::W_BISHOP);
+    addSlider(move_to, -15, D::W_BISHOP);
+    addSlider(move_to, -17, D::W_BISHOP);
+    addSlider(move_to, 16, D::W_ROOK);
+    addSlider(move_to, -16, D::W_ROOK);
+    addSlider(move_to, 1, D::W_ROOK);
+    addSlider(move_to, -1, D::W_ROOK);
+
+    // Swap list: scores[n] is the balance after the n-th capture, seen by the side that made it.
+    scores[0] = piece_values[captured + 7];
+    int onSquare = piece_values[Move::pieceMoving(move) + 7];
+    addHidden(move_from);
+    int side = -b.toMove;
+    int w_next = 0;
+    int b_next = 0;
+    int n = 1;
+
+    while (n < MAX_SCORES) {
+        std::array<int, MAX_ATTACKERS>& list = side == D::WHITE_TO_MOVE ? w_attackers : b_attackers;
+        int& next = side == D::WHITE_TO_MOVE ? w_next : b_next;
+        const int total = side == D::WHITE_TO_MOVE ? w_attackers_total : b_attackers_total;
+        if (next == total) break;
+
+        scores[n] = onSquare - scores[n - 1];
+        ++n;
+
+        // Least valuable remaining attacker; the earliest in the list wins a tie.
+        int best = next;
+        int bestValue = piece_values[sq[list[next]] + 7];
+        for (int i = next + 1; i < total; ++i) {
+            const int v = piece_values[sq[list[i]] + 7];
+            if (v < bestValue) {
+                bestValue = v;
+                best = i;
+            }
+        }
+        const int chosen = list[best];
+        list[best] = list[next];
+        list[next] = chosen;
+        onSquare = bestValue;
+        addHidden(chosen);
+        ++next;
+
+        side = -side;
+    }
+
+    // Either side may decline to recapture.
+    for (int k = n - 1; k >= 1; --k) {
+        if (-scores[k] < scores[k - 1]) scores[k - 1] = -scores[k];
+    }
+    return scores[0] * 100;
+}
+
+void See::addSlider(int square, int step, int sliderCode) {
+    const auto& sq = board->boardArray;
+    square += step;
+    while (D::onBoard(square) && sq[square] == D::EMPTY_SQUARE) square += step;
+    if (!D::onBoard(square) || square == move_from) return;
+    const int p = sq[square];
+    if (p == D::W_QUEEN || p == sliderCode) addWhite(square);
+    else if (p == D::B_QUEEN || p == -sliderCode) addBlack(square);
+}
+
+void See::addHidden(int square) {
+    const int kind = D::ATTACK_ARRAY[move_to - square + 128];
+    if (kind < 1 || kind > 5) return;
+    const int step = D::DELTA_ARRAY[square - move_to + 128];
+    const auto& sq = board->boardArray;
+    square += step;
+    while (D::onBoard(square) && sq[square] == D::EMPTY_SQUARE) square += step;
+    if (!D::onBoard(square) || square == move_from) return;
+    const int p = sq[square];
+    if (kind == D::ATTACK_KQR || kind == D::ATTACK_QR) {
+        if (p == D::W_QUEEN || p == D::W_ROOK) addWhite(square);
+        else if (p == D::B_ROOK || p == D::B_QUEEN) addBlack(square);
+    } else {
+        if (p == D::W_QUEEN || p == D::W_BISHOP) addWhite(square);
+        else if (p == D::B_BISHOP || p == D::B_QUEEN) addBlack(square);
+    }
+}

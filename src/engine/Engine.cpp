@@ -1,0 +1,593 @@
+#include "engine/Engine.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
+#include "board/Board.h"
+#include "board/Evaluation.h"
+#include "board/See.h"
+#include "def/Definitions.h"
+#include "main/Settings.h"
+#include "main/Uci.h"
+#include "transtable/RepTable.h"
+#include "transtable/TranspositionTable.h"
+
+using D = Definitions;
+
+namespace {
+
+constexpr int ONE_PLY = 16;
+constexpr int INFINITE_SCORE = 32000;
+constexpr int MATE_SCORE = 31999;           // mated at ply p scores p - MATE_SCORE
+constexpr int MATE_IN_ONE = 31998;          // the side to move mates at once
+constexpr int MATE_THRESHOLD = 31000;       // beyond this a score is a mate score
+constexpr int TIME_CHECK_INTERVAL = 10000;  // alpha-beta calls between polls
+constexpr int PAWN_ENDING_PHASE = 256;
+constexpr int NULL_MOVE_DEPTH_LIMIT = 96;   // up to here the null move reduces by two plies, beyond by three
+constexpr int NULL_REDUCTION_SMALL = 48;
+constexpr int NULL_REDUCTION_LARGE = 64;
+constexpr int IID_MIN_PLIES = 5;
+constexpr int IID_REDUCTION = 32;
+constexpr int LMR_MIN_SEARCHED = 4;
+constexpr int LMR_MIN_DEPTH = 48;
+constexpr int ASPIRATION_WINDOW = 60;
+constexpr int FAIL_WIDEN_FIRST = 100;
+constexpr int FAIL_WIDEN_SECOND = 200;
+constexpr int MAX_ITERATIONS = 64;
+constexpr int PROGRESS_MIN_PLIES = 10;
+constexpr int PROGRESS_MIN_BUDGET = 1000;
+constexpr double SOFT_TIME_FRACTION = 0.9;
+constexpr int HISTORY_RATIO_SCALE = 1000;
+constexpr int QS_VICTIM_FACTOR = 256;
+
+}  // namespace
+
+bool Engine::stopReceived = false;
+bool Engine::ponderhitReceived = false;
+int Engine::onePlyBestMove = 0;
+bool Engine::ponder = false;
+
+std::array<std::array<Move, Engine::ROW_SIZE>, Engine::PLY_ROWS> Engine::searchMoves{};
+Engine::KillerMoves Engine::killers{};
+std::array<std::array<std::int64_t, 128>, 128> Engine::historyValues{};
+std::array<std::array<std::int64_t, 128>, 128> Engine::historyBetaHits{};
+Engine::LineEval Engine::finalEval{};
+int Engine::current_depth = 0;
+int Engine::rootMovesCount = 0;
+std::int64_t Engine::nodesSearched = 0;
+std::int64_t Engine::totalNodesSearched = 0;
+std::int64_t Engine::startTime = 0;
+int Engine::timeForThisMove = 0;
+int Engine::moveTime = 0;
+bool Engine::useFixedDepth = false;
+bool Engine::stopSearch = false;
+int Engine::nextTimeCheck = TIME_CHECK_INTERVAL;
+
+// The working set of one alpha-beta node, kept on the stack.
+struct Engine::Node {
+    std::int64_t key;
+    int depth;
+    int plies;
+    int alpha;
+    int beta;
+    int ply;
+    int movesSearched;
+    int bestMove;
+    int bestScore;
+    int boundKind;
+    bool noReduction;
+    int cutScore;
+};
+
+void Engine::KillerMoves::clear() {
+    primaryKillerss.fill(0);
+    secondaryKillerss.fill(0);
+}
+
+void Engine::KillerMoves::addKiller(int ply, int move) {
+    if (move == primaryKillerss[ply]) return;
+    secondaryKillerss[ply] = primaryKillerss[ply];
+    primaryKillerss[ply] = move;
+}
+
+std::int64_t Engine::now() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void Engine::sortMoves(Move* moves, int start, int end) {
+    for (int i = start + 1; i < end; ++i) {
+        const Move m = moves[i];
+        int j = i - 1;
+        while (j >= start && moves[j].score < m.score) {
+            moves[j + 1] = moves[j];
+            --j;
+        }
+        moves[j + 1] = m;
+    }
+}
+
+int Engine::calculateTime(int timeLeft, int increment, int movetime) {
+    if (movetime != 0) return movetime;
+    int t = timeLeft / 40 + increment;
+    if (t >= timeLeft) t = timeLeft - 500;
+    if (t < 0) t = 100;
+    return t;
+}
+
+void Engine::resetSearchState() {
+    for (auto& row : searchMoves) row.fill(Move{});
+    killers.clear();
+    for (auto& row : historyValues) row.fill(0);
+    for (auto& row : historyBetaHits) row.fill(0);
+}
+
+bool Engine::shouldWeStop() {
+    if (!ponder && now() - startTime > timeForThisMove) return true;
+    LineReader& reader = Uci::reader;
+    if (reader.lineWaiting()) {
+        // Kept across polls so that reading a line reuses its buffer.
+        static std::string line;
+        if (!reader.readLine(line)) {
+            // End of input: nobody is left to send "stop".
+            stopReceived = true;
+            return true;
+        }
+        if (line == "stop") {
+            stopReceived = true;
+            return true;
+        }
+        if (line == "ponderhit") {
+            ponder = false;
+            ponderhitReceived = true;
+        } else if (line == "isready") {
+            std::cout << "readyok" << std::endl;
+        } else if (line == "quit") {
+            std::cout.flush();
+            std::cerr.flush();
+            std::exit(0);
+        }
+    }
+    return false;
+}
+
+int Engine::mateIn(int eval) {
+    if (eval >= MATE_THRESHOLD) {
+        const int d = MATE_SCORE - eval;
+        return d / 2 + d % 2;
+    }
+    const int p = eval + MATE_SCORE;
+    return -((p - p % 2) / 2 + p % 2);
+}
+
+std::string Engine::receiveThinking(const LineEval& result, std::int64_t start) {
+    std::string pv;
+    for (int i = 0; i < LINE_LENGTH && result.line[i] != 0; ++i) {
+        pv += Move::inputNotation(result.line[i]);
+        pv += ' ';
+    }
+    const std::int64_t elapsed = now() - start;
+    std::int64_t nps = totalNodesSearched;
+    if (elapsed / 1000 != 0) nps = static_cast<std::int64_t>(static_cast<double>(totalNodesSearched) / (elapsed / 1000.0));
+    const int e = result.eval;
+    std::string text = "info score ";
+    if (e >= MATE_THRESHOLD || e <= -MATE_THRESHOLD) text += "mate " + std::to_string(mateIn(e));
+    else text += "cp " + std::to_string(e);
+    text += " depth " + std::to_string(current_depth) + " nodes " + std::to_string(totalNodesSearched) + " nps " +
+            std::to_string(nps) + " time " + std::to_string(elapsed) + " pv " + pv;
+    return text;
+}
+
+Engine::LineEval Engine::search(Board& board, int depth, int timeLeft, int increment, int movetime, bool ponderArg) {
+    stopReceived = false;
+    ponderhitReceived = false;
+    onePlyBestMove = 0;
+    ponder = ponderArg;
+
+    finalEval = LineEval();
+    resetSearchState();
+    Move* root = searchMoves[0].data();
+    if (board.gen_allLegalMoves(root, 0) == 0) return finalEval;
+
+    totalNodesSearched = 0;
+    startTime = now();
+    timeForThisMove = calculateTime(timeLeft, increment, movetime);
+    moveTime = movetime;
+    stopSearch = false;
+    nextTimeCheck = TIME_CHECK_INTERVAL;
+    useFixedDepth = depth != 0;
+    nodesSearched = 0;
+    rootMovesCount = board.gen_allLegalMoves(root, 0);
+
+    // One-ply scores: the order of the first iteration.
+    int bestOnePly = 0;
+    for (int i = 0; i < rootMovesCount; ++i) {
+        const int m = root[i].move;
+        board.makeMove(m);
+        root[i].score = -alphaBeta(board, ONE_PLY, -INFINITE_SCORE, INFINITE_SCORE, false, 1);
+        board.unmakeMove(m);
+        if (i == 0 || root[i].score > bestOnePly) {
+            bestOnePly = root[i].score;
+            onePlyBestMove = m;
+        }
+    }
+
+    current_depth = 1;
+    int alpha = -INFINITE_SCORE;
+    int beta = INFINITE_SCORE;
+    int failLows = 0;
+    int failHighs = 0;
+    while (current_depth <= MAX_ITERATIONS) {
+        const Move best = alphaBetaRoot(board, current_depth * ONE_PLY, alpha, beta);
+        const int score = best.score;
+        if (stopSearch) return finalEval;
+
+        if (score <= alpha) {
+            ++failLows;
+            if (failLows == 1) alpha -= FAIL_WIDEN_FIRST;
+            else if (failLows == 2) alpha -= FAIL_WIDEN_SECOND;
+            else alpha = -INFINITE_SCORE;
+            continue;
+        }
+        if (score >= beta) {
+            ++failHighs;
+            if (failHighs == 1) beta += FAIL_WIDEN_FIRST;
+            else if (failHighs == 2) beta += FAIL_WIDEN_SECOND;
+            else beta = INFINITE_SCORE;
+            continue;
+        }
+        if (best.move == 0) {
+            alpha = -INFINITE_SCORE;
+            beta = INFINITE_SCORE;
+            continue;
+        }
+
+        std::array<int, LINE_LENGTH> line = Settings::getInstance().getTranspositionTable().collectPV(board);
+        line[0] = best.move;
+        finalEval = LineEval(line, score);
+        std::cout << receiveThinking(finalEval, startTime) << std::endl;
+
+        alpha = score - ASPIRATION_WINDOW;
+        if (alpha <= -INFINITE_SCORE) alpha = -INFINITE_SCORE;
+        beta = score + ASPIRATION_WINDOW;
+        if (beta >= INFINITE_SCORE) beta = INFINITE_SCORE;
+
+        const std::int64_t elapsed = now() - startTime;
+        bool finish;
+        if (ponder) finish = false;
+        else if (useFixedDepth) finish = current_depth == depth || score == MATE_IN_ONE;
+        else if (moveTime != 0) finish = elapsed > timeForThisMove || score == MATE_IN_ONE;
+        else finish = static_cast<double>(elapsed) > SOFT_TIME_FRACTION * timeForThisMove || score == MATE_IN_ONE;
+        if (finish) return finalEval;
+
+        ++current_depth;
+        failLows = 0;
+        failHighs = 0;
+    }
+    return finalEval;
+}
+
+Move Engine::alphaBetaRoot(Board& board, int depth, int alpha, int beta) {
+    Move* row = searchMoves[0].data();
+    Move best(0, 0);
+
+    for (int i = 0; i < rootMovesCount; ++i) {
+        if (row[i].move == finalEval.line[0]) {
+            const Move t = row[i];
+            row[i] = row[0];
+            row[0] = t;
+        }
+    }
+    sortMoves(row, depth / ONE_PLY == 1 ? 0 : 1, rootMovesCount);
+
+    int bestScore = -INFINITE_SCORE;
+    int boundKind = TranspositionTable::HASH_UPPER;
+    int movesSearched = 0;
+    for (int i = 0; i < rootMovesCount; ++i) {
+        const int m = row[i].move;
+        board.makeMove(m);
+
+        if (depth / ONE_PLY > PROGRESS_MIN_PLIES && !stopSearch && timeForThisMove > PROGRESS_MIN_BUDGET &&
+            (now() - startTime) * 2 > timeForThisMove) {
+            std::cout << "info currmove " << Move::inputNotation(m) << " currmovenumber " << (movesSearched + 1)
+                      << std::endl;
+        }
+
+        int score;
+        if (movesSearched == 0) {
+            score = -alphaBeta(board, depth - ONE_PLY, -beta, -alpha, true, 1);
+        } else {
+            const int childDepth = movesSearched >= LMR_MIN_SEARCHED && depth > LMR_MIN_DEPTH && !board.isInCheck()
+                                       ? depth - 2 * ONE_PLY
+                                       : depth - ONE_PLY;
+            score = -alphaBeta(board, childDepth, -alpha - 1, -alpha, true, 1);
+            if (alpha < score && score < beta) score = -alphaBeta(board, depth - ONE_PLY, -beta, -alpha, true, 1);
+        }
+        ++movesSearched;
+        board.unmakeMove(m);
+
+        row[i].score = static_cast<int>(static_cast<std::uint32_t>(row[i].score) +
+                                        static_cast<std::uint32_t>(nodesSearched));
+        totalNodesSearched += nodesSearched;
+        nodesSearched = 0;
+
+        if (score > bestScore) {
+            bestScore = score;
+            if (score > alpha) {
+                alpha = score;
+                best = Move(m, score);
+                boundKind = TranspositionTable::HASH_EXACT;
+            }
+        }
+    }
+
+    Settings::getInstance().getTranspositionTable().record(board.zobristKey, current_depth, boundKind, bestScore,
+                                                           best.move);
+    return best;
+}
+
+// Makes, searches and takes back one move of an alpha-beta node; true when it cut off.
+bool Engine::tryMove(Board& board, Node& node, int m, bool quietPhase) {
+    const int from = Move::fromIndex(m);
+    const int to = Move::toIndex(m);
+    const int piece = Move::pieceMoving(m);
+    // A pawn arriving on its seventh rank: nothing later at this node is reduced.
+    if ((piece == D::W_PAWN && Board::rank(to) == 6) || (piece == D::B_PAWN && Board::rank(to) == 1))
+        node.noReduction = true;
+
+    board.makeMove(m);
+    ++nodesSearched;
+    const int kingSquare = board.toMove == D::WHITE_TO_MOVE ? board.b_king.pieces[0] : board.w_king.pieces[0];
+    if (board.isAttacked(kingSquare, board.toMove)) {
+        board.unmakeMove(m);
+        return false;
+    }
+    historyValues[from][to] += node.depth;
+
+    const int alpha = node.alpha;
+    const int beta = node.beta;
+    const int childPly = node.ply + 1;
+    int score;
+    if (node.movesSearched == 0) {
+        score = -alphaBeta(board, node.depth - ONE_PLY, -beta, -alpha, true, childPly);
+    } else {
+        const int childDepth = node.movesSearched >= LMR_MIN_SEARCHED && quietPhase && node.depth > LMR_MIN_DEPTH &&
+                                       !node.noReduction && !board.isInCheck()
+                                   ? node.depth - 2 * ONE_PLY
+                                   : node.depth - ONE_PLY;
+        score = -alphaBeta(board, childDepth, -alpha - 1, -alpha, true, childPly);
+        if (alpha < score && score < beta) score = -alphaBeta(board, node.depth - ONE_PLY, -beta, -alpha, true, childPly);
+    }
+    board.unmakeMove(m);
+    ++node.movesSearched;
+
+    if (score <= node.bestScore) return false;
+    if (score < beta) {
+        node.bestScore = score;
+        if (score > alpha) {
+            node.alpha = score;
+            node.bestMove = m;
+            node.boundKind = TranspositionTable::HASH_EXACT;
+        }
+        return false;
+    }
+
+    historyBetaHits[from][to] += node.depth;
+    if (!stopSearch)
+        Settings::getInstance().getTranspositionTable().record(node.key, node.plies, TranspositionTable::HASH_LOWER,
+                                                               score, m);
+    searchMoves[node.ply][0].move = m;
+    Settings::getInstance().getRepTable().removeRep(node.key);
+    if (Move::capture(m) == D::EMPTY_SQUARE) killers.addKiller(node.ply, m);
+    node.cutScore = score;
+    return true;
+}
+
+int Engine::alphaBeta(Board& board, int depth, int alpha, int beta, bool allowNull, int ply) {
+    // Poll the clock and the input.
+    if (!useFixedDepth) {
+        if (--nextTimeCheck == 0) {
+            nextTimeCheck = TIME_CHECK_INTERVAL;
+            if (shouldWeStop()) {
+                stopSearch = true;
+                return 0;
+            }
+        }
+    }
+    // The hard ply limit: no row is left below this node.
+    if (ply >= MAX_PLY) return Evaluation::evaluate(board);
+
+    TranspositionTable& tt = Settings::getInstance().getTranspositionTable();
+    RepTable& rep = Settings::getInstance().getRepTable();
+    const std::int64_t key = board.zobristKey;
+    int plies = depth / ONE_PLY;
+
+    // Draws by repetition (the game and the search path are both in the table) and fifty moves.
+    if (plies != current_depth && rep.repExists(key)) return 0;
+    if (board.movesFifty >= 100) return 0;
+
+    // Transposition cutoff, by the depth before the check extension.
+    if (tt.entryExists(key) && tt.getDepth(key) >= plies) {
+        const int flag = tt.getFlag(key);
+        const int eval = tt.getEval(key);
+        if (flag == TranspositionTable::HASH_EXACT || (flag == TranspositionTable::HASH_UPPER && eval <= alpha) ||
+            (flag == TranspositionTable::HASH_LOWER && eval >= beta)) {
+            searchMoves[ply][0].move = tt.getMove(key);
+            return eval;
+        }
+    }
+
+    const bool inCheck = board.isInCheck();
+    if (inCheck) depth += ONE_PLY;
+    plies = depth / ONE_PLY;
+
+    if (plies <= 0) return quiescentSearch(board, alpha, beta, ply);
+
+    Node node{key, depth, plies, alpha, beta, ply, 0, 0, -INFINITE_SCORE, TranspositionTable::HASH_UPPER, false, 0};
+
+    // Null move, in null-window nodes outside pawn endings.
+    if (beta - alpha < 2 && allowNull && !inCheck && depth > ONE_PLY &&
+        Evaluation::getGamePhase(board) != PAWN_ENDING_PHASE) {
+        board.nullmoveToggle();
+        const int nullDepth = depth <= NULL_MOVE_DEPTH_LIMIT ? depth - NULL_REDUCTION_SMALL : depth - NULL_REDUCTION_LARGE;
+        const int r = -alphaBeta(board, nullDepth, -beta, -beta + 1, false, ply + 1);
+        board.nullmoveToggle();
+        if (r >= beta) return r;
+        // Passing would get us mated: a threat, so nothing here is reduced.
+        if (r <= -MATE_THRESHOLD) node.noReduction = true;
+    }
+
+    if (stopSearch) return 0;
+
+    // Hash move, or one found by a shallower search of a principal-variation node.
+    int hashMove = tt.getMove(key);
+    if (hashMove != 0) {
+        if (!board.validateHashMove(hashMove)) hashMove = 0;
+    } else if (beta - alpha > 1 && plies >= IID_MIN_PLIES) {
+        alphaBeta(board, depth - IID_REDUCTION, alpha, beta, false, ply + 1);
+        hashMove = searchMoves[ply + 1][0].move;
+        if (hashMove != 0 && !board.validateHashMove(hashMove)) hashMove = 0;
+    }
+
+    rep.recordRep(key);
+
+    Move* row = searchMoves[ply].data();
+
+    // 1. The hash move.
+    if (hashMove != 0) {
+        row[0] = Move(hashMove, ORDER_HASH_MOVE);
+        if (tryMove(board, node, hashMove, false)) return node.cutScore;
+    }
+
+    // 2. Winning and even captures, by exchange value.
+    const int count = board.gen_caps(row, 0);
+    for (int i = 0; i < count; ++i) row[i].score = row[i].move == hashMove ? ORDER_SKIP : See::see(board, row[i].move);
+    sortMoves(row, 0, count);
+    int firstLosing = -1;
+    for (int i = 0; i < count; ++i) {
+        if (row[i].score < 0) {
+            firstLosing = i;
+            break;
+        }
+    }
+    const int goodEnd = firstLosing < 0 ? count : firstLosing;
+    for (int i = 0; i < goodEnd; ++i) {
+        if (row[i].score == ORDER_SKIP) continue;
+        if (tryMove(board, node, row[i].move, false)) return node.cutScore;
+    }
+
+    // 3. Killers.
+    int primary = killers.getPrimary(ply);
+    int secondary = killers.getSecondary(ply);
+    int appended = count;
+    if (primary != hashMove && board.validateKiller(primary)) row[appended++] = Move(primary, ORDER_PRIMARY_KILLER);
+    else primary = 0;
+    if (secondary != hashMove && board.validateKiller(secondary))
+        row[appended++] = Move(secondary, ORDER_SECONDARY_KILLER);
+    else secondary = 0;
+    for (int i = count; i < appended; ++i) {
+        if (tryMove(board, node, row[i].move, false)) return node.cutScore;
+    }
+
+    // 4. Quiet moves, by the share of their searches that cut off.
+    const int end = count + board.gen_noncaps(row, count);
+    for (int i = count; i < end; ++i) {
+        const int m = row[i].move;
+        if (m == 0 || m == hashMove || (primary != 0 && m == primary) || (secondary != 0 && m == secondary)) {
+            row[i].score = ORDER_SKIP;
+            continue;
+        }
+        const int f = Move::fromIndex(m);
+        const int t = Move::toIndex(m);
+        const std::int64_t tries = historyValues[f][t];
+        row[i].score = tries != 0 ? static_cast<int>(historyBetaHits[f][t] * HISTORY_RATIO_SCALE / tries) : 0;
+    }
+    sortMoves(row, count, end);
+    for (int i = count; i < end; ++i) {
+        if (row[i].score == ORDER_SKIP) continue;
+        if (tryMove(board, node, row[i].move, true)) return node.cutScore;
+    }
+
+    // 5. Losing captures.
+    if (firstLosing >= 0) {
+        for (int i = firstLosing; i < count; ++i) {
+            if (row[i].score == ORDER_SKIP) continue;
+            if (tryMove(board, node, row[i].move, false)) return node.cutScore;
+        }
+    }
+
+    if (node.movesSearched > 0) {
+        if (!stopSearch) tt.record(key, plies, node.boundKind, node.bestScore, node.bestMove);
+        row[0].move = node.bestMove;
+        rep.removeRep(key);
+        return node.alpha;
+    }
+
+    rep.removeRep(key);
+    if (inCheck) {
+        row[0].move = 0;
+        return ply - MATE_SCORE;
+    }
+    return 0;
+}
+
+int Engine::quiescentSearch(Board& board, int alpha, int beta, int ply) {
+    if (ply >= MAX_PLY) {
+        const int e = Evaluation::evaluate(board);
+        return e <= alpha ? alpha : (e >= beta ? beta : e);
+    }
+    const bool inCheck = board.isInCheck();
+    if (!inCheck) {
+        const int standPat = Evaluation::evaluate(board);
+        if (standPat > alpha) {
+            if (standPat >= beta) return beta;
+            alpha = standPat;
+        }
+    }
+
+    Move* row = searchMoves[ply].data();
+    int count;
+    if (!inCheck) {
+        count = board.gen_caps_and_promotions(row, 0);
+        for (int i = 0; i < count; ++i) {
+            const int m = row[i].move;
+            if (Move::moveType(m) == D::PROMOTION_QUEEN) row[i].score = ORDER_QUEEN_PROMOTION;
+            else
+                row[i].score = QS_VICTIM_FACTOR * Evaluation::PIECE_VALUE_ARRAY_ABS[Move::capture(m) + 7] -
+                               Evaluation::PIECE_VALUE_ARRAY_ABS[Move::pieceMoving(m) + 7];
+        }
+        sortMoves(row, 0, count);
+    } else {
+        count = board.gen_checkEvasions(row, 0);
+    }
+
+    int movesSearched = 0;
+    for (int i = 0; i < count; ++i) {
+        const int m = row[i].move;
+        // Exchange pruning, only where the capturer is worth more than its victim.
+        if (!inCheck && Move::moveType(m) != D::PROMOTION_QUEEN &&
+            Evaluation::PIECE_VALUE_ARRAY_ABS[Move::capture(m) + 7] <
+                Evaluation::PIECE_VALUE_ARRAY_ABS[Move::pieceMoving(m) + 7] &&
+            See::see(board, m) < 0)
+            continue;
+        board.makeMove(m);
+        ++nodesSearched;
+        const int kingSquare = board.toMove == D::WHITE_TO_MOVE ? board.b_king.pieces[0] : board.w_king.pieces[0];
+        if (board.isAttacked(kingSquare, board.toMove)) {
+            board.unmakeMove(m);
+            continue;
+        }
+        ++movesSearched;
+        const int score = -quiescentSearch(board, -beta, -alpha, ply + 1);
+        board.unmakeMove(m);
+        if (score > alpha) {
+            if (score >= beta) return beta;
+            alpha = score;
+        }
+    }
+    if (inCheck && movesSearched == 0) return ply - MATE_SCORE;
+    return alpha;
+}

@@ -1,0 +1,57 @@
+#include "transtable/RepTable.h"
+
+#include <algorithm>
+
+RepTable::RepTable(int size) : HASHSIZE(size), hashtable(static_cast<std::size_t>(size), 0) {}
+
+int RepTable::homeSlot(std::int64_t key) const {
+    // Keys are never negative, so the remainder is a valid slot.
+    return static_cast<int>(key % HASHSIZE);
+}
+
+void RepTable::recordRep(std::int64_t key) {
+    const int h = homeSlot(key);
+    if (hashtable[h] == 0 || hashtable[h] == key) {
+        hashtable[h] = key;
+        return;
+    }
+    // Only the home slot is compared: a copy further along the chain is stored once more.
+    for (int i = 1; i < HASHSIZE; ++i) {
+        const int s = (h + i) % HASHSIZE;
+        if (hashtable[s] == 0) {
+            hashtable[s] = key;
+            return;
+        }
+    }
+}
+
+bool RepTable::repExists(std::int64_t key) const {
+    const int h = homeSlot(key);
+    if (hashtable[h] == 0) return false;
+    if (hashtable[h] == key) return true;
+    for (int i = 1; i < HASHSIZE; ++i) {
+        const int s = (h + i) % HASHSIZE;
+        if (hashtable[s] == 0) return false;
+        if (hashtable[s] == key) return true;
+    }
+    return false;
+}
+
+void RepTable::removeRep(std::int64_t key) {
+    const int h = homeSlot(key);
+    if (hashtable[h] == key) {
+        hashtable[h] = 0;
+        return;
+    }
+    // Empty slots do not end this scan; removals come in reverse order of insertion, so emptying
+    // the slot never cuts a chain that is still needed.
+    for (int i = 1; i < HASHSIZE; ++i) {
+        const int s = (h + i) % HASHSIZE;
+        if (hashtable[s] == key) {
+            hashtable[s] = 0;
+            return;
+        }
+    }
+}
+
+void RepTable::clear() { std::fill(hashtable.begin(), hashtable.end(), 0); }

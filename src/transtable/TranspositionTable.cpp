@@ -1,0 +1,81 @@
+#include "transtable/TranspositionTable.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "board/Board.h"
+
+namespace {
+
+constexpr int PV_WALK_LIMIT = 20;  // longest line collectPV follows
+
+inline int upperHalf(std::int64_t key) { return static_cast<int>(static_cast<std::uint64_t>(key) >> 32); }
+inline int lowerHalf(std::int64_t key) { return static_cast<int>(static_cast<std::uint32_t>(key)); }
+
+}  // namespace
+
+TranspositionTable::TranspositionTable(int megabytes)
+    : HASHSIZE(megabytes * 65536), hashtable(static_cast<std::size_t>(HASHSIZE) * 4, 0) {}
+
+std::size_t TranspositionTable::slotOf(std::int64_t key) const {
+    // Keys are never negative, so the remainder is a valid slot.
+    return static_cast<std::size_t>(key % HASHSIZE) * 4;
+}
+
+bool TranspositionTable::keyMatches(std::size_t base, std::int64_t key) const {
+    return hashtable[base + 2] == upperHalf(key) && hashtable[base + 3] == lowerHalf(key);
+}
+
+void TranspositionTable::record(std::int64_t key, int depth, int kind, int score, int move) {
+    const std::size_t base = slotOf(key);
+    // Packed in unsigned arithmetic: a deep depth shifted into bit 31 must not overflow.
+    const std::uint32_t word = (static_cast<std::uint32_t>(score) + 0x1FFFFu) | 0x40000u |
+                               (static_cast<std::uint32_t>(kind) << 20) |
+                               (static_cast<std::uint32_t>(depth) << 22);
+    hashtable[base] = static_cast<int>(word);
+    hashtable[base + 1] = move;
+    hashtable[base + 2] = upperHalf(key);
+    hashtable[base + 3] = lowerHalf(key);
+}
+
+bool TranspositionTable::entryExists(std::int64_t key) const {
+    const std::size_t base = slotOf(key);
+    return keyMatches(base, key) && hashtable[base] != 0;
+}
+
+int TranspositionTable::getDepth(std::int64_t key) const {
+    const std::size_t base = slotOf(key);
+    return keyMatches(base, key) ? hashtable[base] >> 22 : 0;
+}
+
+int TranspositionTable::getFlag(std::int64_t key) const {
+    const std::size_t base = slotOf(key);
+    return keyMatches(base, key) ? (hashtable[base] >> 20) & 3 : 0;
+}
+
+int TranspositionTable::getEval(std::int64_t key) const {
+    const std::size_t base = slotOf(key);
+    return keyMatches(base, key) ? (hashtable[base] & 0x3FFFF) - 0x1FFFF : 0;
+}
+
+int TranspositionTable::getMove(std::int64_t key) const {
+    const std::size_t base = slotOf(key);
+    return keyMatches(base, key) ? hashtable[base + 1] : 0;
+}
+
+void TranspositionTable::clear() { std::fill(hashtable.begin(), hashtable.end(), 0); }
+
+std::array<int, TranspositionTable::PV_LENGTH> TranspositionTable::collectPV(Board& board) const {
+    std::array<int, PV_LENGTH> line{};
+    int played = 0;
+    int move = getMove(board.zobristKey);
+    while (played < PV_WALK_LIMIT) {
+        if (move == 0 || !board.validateHashMove(move)) break;
+        line[played++] = move;
+        board.makeMove(move);
+        move = getMove(board.zobristKey);
+    }
+    // Take the walk back, last move first.
+    for (int i = played - 1; i >= 0; --i) board.unmakeMove(line[i]);
+    return line;
+}

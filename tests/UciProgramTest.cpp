@@ -1,0 +1,623 @@
+// Scripted UCI sessions against the built binary: the script is written to its standard input
+// through a pipe kept open as long as the session needs, and the answers are compared as exact
+// texts (info lines by their shape, since time, nps and the search itself vary).
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "EngineProcess.h"
+#include "board/Board.h"
+#include "board/Move.h"
+#include "main/Text.h"
+#include "main/Uci.h"
+#include "main/UciMode.h"
+
+namespace {
+
+const std::vector<std::string> GREETING = {
+    "",
+    "id name Varnolt v1.0 JA",
+    "id author the Varnolt developers",
+    "option name Hash type spin default 16 min 1 max 512",
+    "option name EvalHash type spin default 8 min 1 max 32",
+    "option name PawnHash type spin default 8 min 1 max 32",
+    "option name Ponder type check default false",
+    "option name OwnBook type check default true",
+    "uciok",
+};
+
+const std::regex INFO_LINE(
+    R"(info score (cp -?[0-9]+|mate -?[0-9]+) depth ([0-9]+) nodes [0-9]+ nps [0-9]+ time [0-9]+ pv( [a-h][1-8][a-h][1-8][qrbn]?)+ )");
+const std::regex PROGRESS_LINE(R"(info currmove [a-h][1-8][a-h][1-8][qrbn]? currmovenumber [0-9]+)");
+const std::regex BESTMOVE_LINE(R"(bestmove ([a-h][1-8][a-h][1-8][qrbn]?|0000)( ponder [a-h][1-8][a-h][1-8][qrbn]?)?)");
+
+const char* const START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+const char* const MATE_IN_ONE = "6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1";  // a1a8 mates
+const char* const MATED = "R5k1/5ppp/8/8/8/8/8/6K1 b - - 1 1";
+const char* const BARE_KINGS = "8/8/8/8/8/8/8/K6k w - - 0 1";
+const char* const STALEMATE = "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1";
+
+// The first and last lines read, or "" when none arrived.
+std::string first(const std::vector<std::string>& lines) { return lines.empty() ? "" : lines.front(); }
+std::string last(const std::vector<std::string>& lines) { return lines.empty() ? "" : lines.back(); }
+
+bool isInfo(const std::string& line) { return line.rfind("info ", 0) == 0; }
+bool isBestmove(const std::string& line) { return line.rfind("bestmove", 0) == 0; }
+
+// The search depth of an info line of a completed iteration, or -1.
+int infoDepth(const std::string& line) {
+    std::smatch m;
+    if (!std::regex_match(line, m, INFO_LINE)) return -1;
+    return std::stoi(m[2]);
+}
+
+// Every line before the last is a well-formed info line; the last is a well-formed bestmove.
+void expectSearchOutput(const std::vector<std::string>& lines) {
+    ASSERT_FALSE(lines.empty());
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i)
+        EXPECT_TRUE(std::regex_match(lines[i], INFO_LINE) || std::regex_match(lines[i], PROGRESS_LINE)) << lines[i];
+    EXPECT_TRUE(std::regex_match(last(lines), BESTMOVE_LINE)) << last(lines);
+}
+
+int maxDepth(const std::vector<std::string>& lines) {
+    int depth = -1;
+    for (const std::string& l : lines) depth = std::max(depth, infoDepth(l));
+    return depth;
+}
+
+// The board after a position line, set up the way the engine sets its own.
+Board boardAfter(const std::string& fen, const std::vector<std::string>& moves) {
+    Board board;
+    board.inputFen(fen);
+    for (const std::string& m : moves) board.makeMove(Uci::receiveMove(m, board));
+    return board;
+}
+
+// The move and the ponder move of a bestmove line are legal, the second after the first.
+void expectLegalBestmove(const std::string& line, Board board) {
+    const std::vector<std::string> words = Text::split(line);
+    ASSERT_GE(words.size(), 2u) << line;
+    const int move = Uci::receiveMove(words[1], board);
+    ASSERT_NE(move, 0) << line << " in " << board.getFen();
+    if (words.size() == 4) {
+        board.makeMove(move);
+        EXPECT_NE(Uci::receiveMove(words[3], board), 0) << line;
+    }
+}
+
+// One Polyglot record, big-endian.
+void appendRecord(std::string& data, std::uint64_t key, int move, int weight) {
+    for (int i = 7; i >= 0; --i) data += static_cast<char>((key >> (8 * i)) & 0xFF);
+    data += static_cast<char>((move >> 8) & 0xFF);
+    data += static_cast<char>(move & 0xFF);
+    data += static_cast<char>((weight >> 8) & 0xFF);
+    data += static_cast<char>(weight & 0xFF);
+    data.append(4, '\0');
+}
+
+constexpr std::uint64_t START_POLYGLOT_KEY = 0x463b96181691fc9cULL;
+constexpr int BOOK_E2E4 = 796;  // from e2 to e4
+constexpr int BOOK_E2E5 = 804;  // from e2 to e5: no legal move
+
+class UciProgramTest : public ::testing::Test {
+protected:
+    void start(const std::vector<std::string>& args = {}, bool readGreeting = true) {
+        engine = std::make_unique<EngineProcess>(VARNOLT_BINARY, args, dir.path);
+        ASSERT_TRUE(engine->started());
+        if (!readGreeting) return;
+        for (const std::string& expected : GREETING) {
+            const std::optional<std::string> line = engine->readLine();
+            ASSERT_TRUE(line.has_value()) << "greeting cut short before: " << expected;
+            EXPECT_EQ(*line, expected);
+        }
+    }
+
+    // The lines printed before "readyok" answers an "isready" sent now.
+    std::vector<std::string> sync() {
+        engine->send("isready");
+        std::vector<std::string> lines = engine->readUntil([](const std::string& l) { return l == "readyok"; });
+        EXPECT_FALSE(lines.empty());
+        if (!lines.empty()) {
+            EXPECT_EQ(last(lines), "readyok");
+            lines.pop_back();
+        }
+        return lines;
+    }
+
+    std::vector<std::string> goUntilBestmove(const std::string& go, int timeoutMs = 30000) {
+        engine->send(go);
+        std::vector<std::string> lines = engine->readUntilPrefix("bestmove", timeoutMs);
+        expectSearchOutput(lines);
+        return lines;
+    }
+
+    void quit() {
+        engine->send("quit");
+        EXPECT_EQ(engine->waitExit(), std::optional<int>(0));
+    }
+
+    void writeBook(const std::string& data) {
+        std::ofstream out(std::filesystem::path(dir.path) / "performance.bin", std::ios::binary);
+        out << data;
+    }
+
+    TempDir dir;
+    std::unique_ptr<EngineProcess> engine;
+};
+
+}  // namespace
+
+// The greeting comes before any input, whatever words the command line carries.
+TEST_F(UciProgramTest, GreetingBeforeAnyInput) {
+    const std::vector<std::vector<std::string>> argLists = {{}, {"-debug"}, {"uci"}, {"bogus", "-debug"}};
+    for (const auto& args : argLists) {
+        SCOPED_TRACE(args.empty() ? "(no words)" : args[0]);
+        start(args);
+        EXPECT_EQ(engine->pendingOutput(200), "");
+        EXPECT_EQ(engine->errorText(0), "");
+        quit();
+    }
+}
+
+// "-test" runs the depth-10 speed test to its end before the chosen front end starts; it takes
+// minutes, so it runs only with VARNOLT_SLOW=1.
+TEST_F(UciProgramTest, SpeedTestWordBeforeEitherFrontEnd) {
+    const char* slow = std::getenv("VARNOLT_SLOW");
+    if (slow == nullptr || std::string(slow) != "1") GTEST_SKIP() << "the speed test runs with VARNOLT_SLOW=1";
+    const std::vector<std::vector<std::string>> argLists = {{"-test", "-console"}, {"-console", "-test"}, {"-test"}};
+    for (const auto& args : argLists) {
+        SCOPED_TRACE(args.size() == 1 ? "-test" : args[0] + " " + args[1]);
+        start(args, false);
+        const bool console = args.size() == 2;
+        const std::string frontEnd = console ? "Welcome to Varnolt v1.0 JA. Type 'help' for commands." : "uciok";
+        const std::vector<std::string> lines =
+            engine->readUntil([&](const std::string& l) { return l == frontEnd; }, 30 * 60 * 1000);
+        ASSERT_EQ(last(lines), frontEnd);
+        // The speed test's own lines came first.
+        EXPECT_GT(lines.size(), console ? 2u : GREETING.size());
+        quit();
+    }
+}
+
+TEST_F(UciProgramTest, ConsoleUciSwitchesForGood) {
+    const std::vector<std::vector<std::string>> argLists = {{"-console", "-debug"}, {"-debug", "-console"}};
+    for (const auto& args : argLists) {
+        SCOPED_TRACE(args[0]);
+        start(args, false);
+        EXPECT_EQ(engine->readLine(), std::optional<std::string>(""));
+        EXPECT_EQ(engine->readLine(), std::optional<std::string>("Welcome to Varnolt v1.0 JA. Type 'help' for commands."));
+        engine->send("uci");
+        // The prompt has no line break: the empty first greeting line ends it.
+        EXPECT_EQ(engine->readLine(), std::optional<std::string>(""));
+        EXPECT_EQ(engine->readLine(), std::optional<std::string>("->"));
+        for (std::size_t i = 1; i < GREETING.size(); ++i) EXPECT_EQ(engine->readLine(), std::optional<std::string>(GREETING[i]));
+        // Console commands are no longer understood; UCI ones are.
+        engine->send("help");
+        engine->send("eval");
+        EXPECT_EQ(sync(), std::vector<std::string>{});
+        quit();
+    }
+}
+
+TEST_F(UciProgramTest, IdleCommands) {
+    start();
+    engine->send("uci");
+    EXPECT_EQ(engine->readLine(), std::optional<std::string>("id name Varnolt v1.0 JA"));
+    EXPECT_EQ(engine->readLine(), std::optional<std::string>("id author the Varnolt developers"));
+    EXPECT_EQ(engine->readLine(), std::optional<std::string>("uciok"));
+    // Ignored without a word: wrong case, idle stop and ponderhit, unknown commands, blank lines.
+    for (const char* line : {"Uci", "ISREADY", "stop", "ponderhit", "debug on", "register later", "", " isready",
+                             "isready ", "quit ", "Quit", "xboard"})
+        engine->send(line);
+    EXPECT_EQ(sync(), std::vector<std::string>{});
+    EXPECT_EQ(engine->errorText(0), "");
+    quit();
+}
+
+TEST_F(UciProgramTest, SetOptionFailuresGoToStandardError) {
+    start();
+    const char* failing[] = {
+        "setoption name Hash value abc",       "setoption name Hash value 0",
+        "setoption name Hash value 513",       "setoption name EvalHash value 33",
+        "setoption name PawnHash value -1",    "setoption name Hash value 99999999999",
+        "setoption name EvalHash value 0x10",
+    };
+    for (const char* line : failing) engine->send(line);
+    // Other than five words, or an unknown name: nothing at all.
+    engine->send("setoption name Hash value 64 x");
+    engine->send("setoption name Hash");
+    engine->send("setoption name Style value abc");
+    engine->send("setoption name Hash value 1");
+    engine->send("setoption name Ponder value maybe");
+    EXPECT_EQ(sync(), std::vector<std::string>{});
+    const std::vector<std::string> errors = Text::split(engine->errorText(), '\n');
+    ASSERT_EQ(errors.size(), std::size(failing));
+    EXPECT_EQ(errors[0], "Failure when parsing set option: \"abc\" is not a decimal integer");
+    for (const std::string& e : errors) {
+        EXPECT_EQ(e.rfind("Failure when parsing set option: ", 0), 0u) << e;
+        EXPECT_GT(e.size(), std::string("Failure when parsing set option: ").size()) << e;
+    }
+    // The engine still searches with what it has.
+    expectLegalBestmove(last(goUntilBestmove("go depth 2")), boardAfter(START_FEN, {}));
+    quit();
+}
+
+TEST_F(UciProgramTest, PositionErrors) {
+    start();
+    engine->send("position startpos moves e2e5");
+    EXPECT_EQ(engine->readLine(), std::optional<std::string>("Error in position string. Move e2e5 could not be found."));
+    engine->send("position fen x");
+    EXPECT_EQ(engine->readLine(), std::optional<std::string>("Error: position fen command faulty"));
+    // A FEN the board refuses: reported on standard error, the board stays at the start and the
+    // line's moves apply to it (a1a2 cannot, e2e4 can).
+    engine->send("position startpos");
+    engine->send("position fen 8/8/8/8/8/8/8/K6k w - - zero 1 moves a1a2 e2e4");
+    EXPECT_EQ(engine->readLine(), std::optional<std::string>("Error in position string. Move a1a2 could not be found."));
+    EXPECT_EQ(sync(), std::vector<std::string>{});
+    const std::string err = engine->errorText();
+    EXPECT_EQ(err.rfind("Error: position fen not read: ", 0), 0u) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    const std::vector<std::string> out = goUntilBestmove("go depth 2");
+    expectLegalBestmove(last(out), boardAfter(START_FEN, {"e2e4"}));
+    quit();
+}
+
+TEST_F(UciProgramTest, PositionLongerThanTheHistory) {
+    start();
+    const char* cycle[] = {"g1f3", "g8f6", "f3g1", "f6g8"};
+    std::string line = "position startpos moves";
+    for (int i = 0; i < Board::HISTORY_SIZE + 10; ++i) line += std::string(" ") + cycle[i % 4];
+    engine->send(line);
+    EXPECT_EQ(sync(), std::vector<std::string>{});
+    const int played = UciMode::GAME_PLY_LIMIT - 1;
+    EXPECT_EQ(engine->errorText(),
+              std::string("Error: the game is too long; moves from ") + cycle[played % 4] + " on were not played.\n");
+    std::vector<std::string> moves(cycle, cycle + played % 4);
+    const std::vector<std::string> out = goUntilBestmove("go depth 3");
+    expectLegalBestmove(last(out), boardAfter(START_FEN, moves));
+    // The engine's own move would pass the limit: it is answered but not made on the board.
+    EXPECT_NE(engine->errorText().find(" was not played on the board.\n"), std::string::npos);
+    quit();
+}
+
+TEST_F(UciProgramTest, DepthLimitPersistsUntilNewGame) {
+    start();
+    EXPECT_EQ(maxDepth(goUntilBestmove("go depth 3")), 3);
+    engine->send("position startpos");
+    EXPECT_EQ(maxDepth(goUntilBestmove("go wtime 20000 btime 20000")), 3);
+    engine->send("ucinewgame");
+    engine->send("position startpos");
+    EXPECT_GT(maxDepth(goUntilBestmove("go wtime 20000 btime 20000")), 3);
+    quit();
+}
+
+TEST_F(UciProgramTest, EngineMovePlayedOnItsBoard) {
+    start();
+    engine->send("position startpos moves e2e4");
+    const std::string first = last(goUntilBestmove("go depth 2"));
+    Board board = boardAfter(START_FEN, {"e2e4"});
+    expectLegalBestmove(first, board);
+    board.makeMove(Uci::receiveMove(Text::split(first)[1], board));
+    // The next "go" searches for White, after the engine's own reply.
+    const std::string second = last(goUntilBestmove("go depth 2"));
+    expectLegalBestmove(second, board);
+    quit();
+}
+
+TEST_F(UciProgramTest, IsReadyDuringTimedSearch) {
+    start();
+    engine->send("go movetime 1500");
+    std::vector<std::string> lines = engine->readUntil(isInfo);
+    ASSERT_FALSE(lines.empty());
+    ASSERT_TRUE(isInfo(last(lines))) << last(lines);
+    engine->send("isready");
+    lines = engine->readUntil([](const std::string& l) { return l == "readyok" || isBestmove(l); });
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(last(lines), "readyok");
+    expectSearchOutput(engine->readUntilPrefix("bestmove"));
+    quit();
+}
+
+TEST_F(UciProgramTest, QuitDuringSearch) {
+    start();
+    engine->send("go infinite");
+    ASSERT_TRUE(isInfo(last(engine->readUntil(isInfo))));
+    engine->send("quit");
+    EXPECT_EQ(engine->waitExit(), std::optional<int>(0));
+}
+
+TEST_F(UciProgramTest, InfiniteRunsUntilStop) {
+    start();
+    engine->send("go infinite");
+    ASSERT_TRUE(isInfo(last(engine->readUntil(isInfo))));
+    for (const std::string& l : sync()) EXPECT_TRUE(isInfo(l)) << l;
+    engine->send("stop");
+    std::vector<std::string> lines = engine->readUntilPrefix("bestmove");
+    expectSearchOutput(lines);
+    expectLegalBestmove(last(lines), boardAfter(START_FEN, {}));
+    quit();
+}
+
+// An infinite search that ends on its own (at the depth limit kept from an earlier "go depth", at
+// the last depth, or at a mate) holds its bestmove until "stop".
+TEST_F(UciProgramTest, InfiniteSearchEndedEarlyHoldsBestmove) {
+    start();
+    goUntilBestmove("go depth 2");
+    engine->send("position startpos");
+    engine->send("go infinite");
+    std::vector<std::string> lines = engine->readUntil([](const std::string& l) { return infoDepth(l) == 2; });
+    ASSERT_EQ(infoDepth(last(lines)), 2);
+    engine->send("ponderhit");  // not the word an infinite search waits for
+    for (const std::string& l : sync()) ADD_FAILURE() << "while held: " << l;
+    engine->send("stop");
+    lines = engine->readUntilPrefix("bestmove");
+    ASSERT_EQ(lines.size(), 1u) << first(lines);
+    expectLegalBestmove(last(lines), boardAfter(START_FEN, {}));
+
+    // The last depth.
+    engine->send("ucinewgame");
+    engine->send(std::string("position fen ") + BARE_KINGS);
+    engine->send("go infinite");
+    lines = engine->readUntil([](const std::string& l) { return infoDepth(l) == 64; });
+    ASSERT_EQ(infoDepth(last(lines)), 64);
+    for (const std::string& l : sync()) ADD_FAILURE() << "while held: " << l;
+    engine->send("stop");
+    lines = engine->readUntilPrefix("bestmove");
+    ASSERT_EQ(lines.size(), 1u) << first(lines);
+    expectLegalBestmove(last(lines), boardAfter(BARE_KINGS, {}));
+
+    // A mate ends it too.
+    engine->send(std::string("position fen ") + MATE_IN_ONE);
+    engine->send("go infinite");
+    lines = engine->readUntil([](const std::string& l) { return l.rfind("info score mate 1 ", 0) == 0; });
+    ASSERT_EQ(last(lines).rfind("info score mate 1 ", 0), 0u) << last(lines);
+    for (const std::string& l : sync()) ADD_FAILURE() << "while held: " << l;
+    engine->send("stop");
+    EXPECT_EQ(engine->readLine(), std::optional<std::string>("bestmove a1a8"));
+    quit();
+}
+
+TEST_F(UciProgramTest, PonderThenPonderhit) {
+    start();
+    engine->send("setoption name Ponder value true");
+    engine->send("position startpos moves e2e4 e7e5");
+    // Hosts put "ponder" first.
+    engine->send("go ponder wtime 2000 btime 2000");
+    std::vector<std::string> lines = engine->readUntil(isInfo);
+    ASSERT_TRUE(isInfo(last(lines)));
+    for (const std::string& l : sync()) EXPECT_TRUE(isInfo(l)) << l;  // still pondering
+    engine->send("ponderhit");
+    lines = engine->readUntilPrefix("bestmove");
+    expectSearchOutput(lines);
+    expectLegalBestmove(last(lines),
+                        boardAfter(START_FEN, {"e2e4", "e7e5"}));
+    quit();
+}
+
+TEST_F(UciProgramTest, PonderThenStop) {
+    const char* goLines[] = {"go wtime 60000 btime 60000 ponder", "go ponder wtime 60000 btime 60000", "go ponder"};
+    for (const char* go : goLines) {
+        SCOPED_TRACE(go);
+        start();
+        engine->send("position startpos moves d2d4");
+        engine->send(go);
+        ASSERT_TRUE(isInfo(last(engine->readUntil(isInfo))));
+        // A pondering search ignores its clock: past the budget of the clock given it still runs.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1700));
+        for (const std::string& l : sync()) EXPECT_TRUE(isInfo(l)) << l;
+        engine->send("stop");
+        std::vector<std::string> lines = engine->readUntilPrefix("bestmove");
+        expectSearchOutput(lines);
+        expectLegalBestmove(last(lines), boardAfter(START_FEN, {"d2d4"}));
+        // Ponder is off: no ponder move.
+        EXPECT_EQ(Text::split(last(lines)).size(), 2u) << last(lines);
+        quit();
+    }
+}
+
+// A pondering search ends on its own only at the last depth (bare kings get there in moments);
+// then it holds its bestmove until the host's "ponderhit" or "stop", and prints it at once then.
+TEST_F(UciProgramTest, PonderSearchEndedEarlyHoldsBestmove) {
+    for (const char* release : {"ponderhit", "stop"}) {
+        SCOPED_TRACE(release);
+        start();
+        engine->send("setoption name Ponder value true");
+        engine->send(std::string("position fen ") + BARE_KINGS);
+        engine->send("go ponder wtime 60000 btime 60000");
+        std::vector<std::string> lines = engine->readUntil([](const std::string& l) { return infoDepth(l) == 64; });
+        ASSERT_EQ(infoDepth(last(lines)), 64);
+        for (const std::string& l : sync()) ADD_FAILURE() << "while held: " << l;
+        engine->send(release);
+        lines = engine->readUntilPrefix("bestmove");
+        ASSERT_EQ(lines.size(), 1u) << first(lines);
+        EXPECT_TRUE(std::regex_match(last(lines), BESTMOVE_LINE)) << last(lines);
+        EXPECT_EQ(Text::split(last(lines)).size(), 4u) << "a long line has a reply: " << last(lines);
+        expectLegalBestmove(last(lines), boardAfter(BARE_KINGS, {}));
+        quit();
+    }
+}
+
+TEST_F(UciProgramTest, EndOfInput) {
+    // Idle: the program ends with status 0 and says nothing.
+    start();
+    engine->closeInput();
+    EXPECT_EQ(engine->waitExit(), std::optional<int>(0));
+    EXPECT_EQ(engine->pendingOutput(), "");
+
+    // Holding a result: end of input is a stop, then the end.
+    start();
+    goUntilBestmove("go depth 1");
+    engine->send("position startpos");
+    engine->send("go infinite");
+    ASSERT_EQ(infoDepth(last(engine->readUntil(isInfo))), 1);
+    engine->closeInput();
+    const std::optional<std::string> line = engine->readLine();
+    ASSERT_TRUE(line.has_value());
+    EXPECT_TRUE(std::regex_match(*line, BESTMOVE_LINE)) << *line;
+    EXPECT_EQ(engine->waitExit(), std::optional<int>(0));
+}
+
+TEST_F(UciProgramTest, NoLegalMoveAnswersNullMove) {
+    start();
+    for (const char* fen : {MATED, STALEMATE}) {
+        SCOPED_TRACE(fen);
+        engine->send(std::string("position fen ") + fen);
+        for (const char* go : {"go depth 3", "go wtime 1000 btime 1000", "go movetime 100"}) {
+            engine->send(go);
+            EXPECT_EQ(engine->readLine(), std::optional<std::string>("bestmove 0000")) << go;
+        }
+        engine->send("ucinewgame");
+        engine->send("go infinite");
+        for (const std::string& l : sync()) ADD_FAILURE() << "while held: " << l;
+        engine->send("stop");
+        EXPECT_EQ(engine->readLine(), std::optional<std::string>("bestmove 0000"));
+    }
+    quit();
+}
+
+TEST_F(UciProgramTest, ShortGoLines) {
+    start();
+    const Board start = boardAfter(START_FEN, {});
+    for (const char* go : {"go", "go wtime 5", "go depth", "go movetime", "go ", "go wtime", "gox"}) {
+        SCOPED_TRACE(go);
+        engine->send("position startpos");
+        expectLegalBestmove(last(goUntilBestmove(go)), start);
+    }
+    engine->send("position startpos");
+    engine->send("go ponder");
+    ASSERT_TRUE(isInfo(last(engine->readUntil(isInfo))));
+    engine->send("stop");
+    expectLegalBestmove(last(engine->readUntilPrefix("bestmove")), start);
+    EXPECT_EQ(engine->errorText(0), "");
+    quit();
+}
+
+TEST_F(UciProgramTest, BookMovesFirst) {
+    std::string data;
+    appendRecord(data, START_POLYGLOT_KEY, BOOK_E2E4, 1);
+    writeBook(data);
+    start();
+    engine->send("setoption name Ponder value true");
+    // A book move: at once, no search output, no ponder move; it is made on the engine's board.
+    engine->send("go wtime 60000 btime 60000");
+    EXPECT_EQ(engine->readLine(), std::optional<std::string>("bestmove e2e4"));
+    std::vector<std::string> lines = goUntilBestmove("go depth 2");
+    EXPECT_GE(lines.size(), 2u);
+    expectLegalBestmove(last(lines), boardAfter(START_FEN, {"e2e4"}));
+    // The book missed once: it is not asked again, not even in a position it knows.
+    engine->send("position startpos");
+    EXPECT_GE(goUntilBestmove("go depth 1").size(), 2u);
+    // Until OwnBook or ucinewgame turn it on again.
+    engine->send("setoption name OwnBook value TRUE");
+    engine->send("position startpos");
+    engine->send("go depth 1");
+    EXPECT_EQ(engine->readLine(), std::optional<std::string>("bestmove e2e4"));
+    engine->send("setoption name OwnBook value false");
+    engine->send("position startpos");
+    EXPECT_GE(goUntilBestmove("go depth 1").size(), 2u);
+    engine->send("ucinewgame");  // OwnBook is off: the book stays unused
+    engine->send("position startpos");
+    EXPECT_GE(goUntilBestmove("go depth 1").size(), 2u);
+    engine->send("setoption name OwnBook value true");
+    engine->send("position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");  // a FEN turns it off
+    EXPECT_GE(goUntilBestmove("go depth 1").size(), 2u);
+    engine->send("ucinewgame");
+    engine->send("position startpos");
+    engine->send("go depth 1");
+    EXPECT_EQ(engine->readLine(), std::optional<std::string>("bestmove e2e4"));
+    quit();
+}
+
+// While the host owns the search (pondering or infinite), a book answer waits for its word too.
+TEST_F(UciProgramTest, BookMoveHeldWhilePondering) {
+    std::string data;
+    appendRecord(data, START_POLYGLOT_KEY, BOOK_E2E4, 1);
+    writeBook(data);
+    start();
+    engine->send("go ponder wtime 60000 btime 60000");
+    for (const std::string& l : sync()) ADD_FAILURE() << "while held: " << l;
+    engine->send("ponderhit");
+    EXPECT_EQ(engine->readLine(), std::optional<std::string>("bestmove e2e4"));
+    quit();
+}
+
+TEST_F(UciProgramTest, BookMoveNotLegalIsSearchedOver) {
+    std::string data;
+    appendRecord(data, START_POLYGLOT_KEY, BOOK_E2E5, 1);
+    writeBook(data);
+    start();
+    const std::vector<std::string> lines = goUntilBestmove("go depth 2");
+    EXPECT_GE(lines.size(), 2u);
+    expectLegalBestmove(last(lines), boardAfter(START_FEN, {}));
+    quit();
+}
+
+// A real host: the xboard-to-UCI adapter starts Varnolt from an ini file and plays a game with a
+// clock against moves chosen here; every move Varnolt sends is replayed on a Board.
+TEST(UciHostTest, XboardAdapterPlaysLegalMoves) {
+    const std::string adapter = "/usr/games/polyglot";
+    if (access(adapter.c_str(), X_OK) != 0) GTEST_SKIP() << adapter << " is not installed (Debian package polyglot)";
+    TempDir dir;
+    const std::string ini = (std::filesystem::path(dir.path) / "varnolt.ini").string();
+    {
+        std::ofstream out(ini);
+        out << "[PolyGlot]\n"
+            << "EngineCommand = " << std::filesystem::absolute(VARNOLT_BINARY).string() << "\n"
+            << "EngineDir = " << dir.path << "\n"
+            << "Book = false\n"
+            << "Log = false\n"
+            << "[Engine]\n"
+            << "Hash = 8\n";
+    }
+    EngineProcess host(adapter, {ini}, dir.path);
+    ASSERT_TRUE(host.started());
+    host.send("xboard");
+    host.send("protover 2");
+    ASSERT_EQ(last(host.readUntil([](const std::string& l) { return l == "feature done=1"; })), "feature done=1");
+    host.send("new");
+    host.send("level 0 1 0");
+    host.send("time 1000");
+    host.send("otim 1000");
+    host.send("go");
+
+    Board board;
+    board.setupStart();
+    int engineClock = 1000;  // centiseconds
+    const int ENGINE_MOVES = 10;
+    for (int n = 0; n < ENGINE_MOVES; ++n) {
+        SCOPED_TRACE("engine move " + std::to_string(n + 1) + " in " + board.getFen());
+        const std::vector<std::string> lines = host.readUntil(
+            [](const std::string& l) { return l.rfind("move ", 0) == 0 || l.find("1-0") == 0 || l.find("0-1") == 0 ||
+                                              l.find("1/2-1/2") == 0; },
+            30000);
+        const std::string line = last(lines);
+        ASSERT_EQ(line.rfind("move ", 0), 0u) << "no move from the host, last line: " << line;
+        const int move = Uci::receiveMove(line.substr(5), board);
+        ASSERT_NE(move, 0) << "illegal move " << line;
+        board.makeMove(move);
+        // The reply: a legal move picked by a fixed rule; stop when the game is over.
+        std::array<Move, 256> moves;
+        const int count = board.gen_allLegalMoves(moves.data(), 0);
+        if (count == 0) break;
+        const int reply = moves[(n * 7 + 3) % count].move;
+        board.makeMove(reply);
+        if (board.gen_allLegalMoves(moves.data(), 0) == 0) break;
+        engineClock -= 50;
+        host.send("time " + std::to_string(engineClock));
+        host.send("otim 1000");
+        host.send("usermove " + Move::inputNotation(reply));
+    }
+    host.send("ping 7");
+    EXPECT_EQ(last(host.readUntil([](const std::string& l) { return l == "pong 7"; })), "pong 7");
+    host.send("quit");
+    EXPECT_EQ(host.waitExit(), std::optional<int>(0));
+}
