@@ -125,9 +125,6 @@ TEST(BoardTest, MissingTrailingFieldsKeepTheirValues) {
     EXPECT_EQ(board.movesFifty, 7);
     EXPECT_EQ(board.movesFull, 31);
     EXPECT_EQ(board.zobristKey, Zobrist::getZobristKey(board));
-    // A kept en-passant square must still have its pawn.
-    EXPECT_THROW(board.inputFen("4k3/8/8/4P3/8/8/8/4K3 w -"), FenError);
-    EXPECT_EQ(board.getFen(), "4k3/8/8/3pP3/8/8/8/4K3 w - d6 7 31");
     // Placement only: castling is cleared, the side stays.
     board.inputFen("r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1");
     board.inputFen("r3k2r/8/8/8/8/8/8/R3K2R");
@@ -193,10 +190,6 @@ TEST(BoardTest, BadFenIsRefusedAndTheBoardKept) {
         "4k3/8/8/8/8/8/8/4K3 w - z3 0 1",                            // not a file
         "4k3/8/8/8/8/8/8/4K3 w - e4 0 1",                            // not rank 3 or 6
         "4k3/8/8/8/8/8/8/4K3 w - e3x 0 1",                           // garbage after the square
-        "4k3/8/8/8/8/8/8/4K3 w - e6 0 1",                            // no pawn passed e6
-        "4k3/8/4n3/4p3/8/8/8/4K3 w - e6 0 1",                        // e6 is not empty
-        "4k3/8/8/4n3/8/8/8/4K3 w - e6 0 1",                          // a knight, not a pawn, on e5
-        "4k3/8/8/8/4p3/8/8/4K3 b - e3 0 1",                          // a black pawn on e4
         "4k3/8/8/8/8/8/8/4K3  w - - 0 1",                            // two spaces
         "4k3/8/8/8/8/8/8/4K3 w - - 0 1 ",                            // (trailing blank is trimmed: valid)
         "4k3/8/8/8/8/8/4R3/4K3 w - - 0 1",                           // side not to move in check
@@ -216,6 +209,45 @@ TEST(BoardTest, BadFenIsRefusedAndTheBoardKept) {
         }
         EXPECT_THROW(board.inputFen(fen), FenError);
         EXPECT_TRUE(Snapshot(board) == before);
+        EXPECT_EQ(board.consistencyFault(), "");
+    }
+}
+
+// An en-passant square that does not fit the placement is taken as written, but gives no capture:
+// no pawn stands where the capture would take one.
+TEST(BoardTest, EnPassantSquareWithoutItsPawnGivesNoCapture) {
+    struct Case {
+        const char* fen;
+        const char* withoutSquare;
+    };
+    const Case cases[] = {
+        {"4k3/8/8/3P4/8/8/8/4K3 w - e6 0 1", "4k3/8/8/3P4/8/8/8/4K3 w - - 0 1"},
+        {"4k3/8/4n3/3Pp3/8/8/8/4K3 w - e6 0 1", "4k3/8/4n3/3Pp3/8/8/8/4K3 w - - 0 1"},
+        {"4k3/8/8/3Pn3/8/8/8/4K3 w - e6 0 1", "4k3/8/8/3Pn3/8/8/8/4K3 w - - 0 1"},
+        {"4k3/8/8/8/3Pp3/8/8/4K3 b - e3 0 1", "4k3/8/8/8/3Pp3/8/8/4K3 b - - 0 1"},
+        {"4k3/8/8/8/3pP3/8/8/4K3 b - d3 0 1", "4k3/8/8/8/3pP3/8/8/4K3 b - - 0 1"},
+        // The knight on d5 gives check; the square d6 must not offer e5xd6 against it.
+        {"4k3/8/8/3nP3/8/4K3/8/8 w - d6 0 1", "4k3/8/8/3nP3/8/4K3/8/8 w - - 0 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fen);
+        Board board;
+        board.inputFen(c.fen);
+        EXPECT_EQ(board.getFen(), c.fen);
+        Move moves[256];
+        const int n = board.gen_caps(moves, 0);
+        for (int i = 0; i < n; ++i) EXPECT_NE(Move::moveType(moves[i].move), D::EN_PASSANT_CAPTURE);
+        const int e = board.gen_checkEvasions(moves, 0);
+        for (int i = 0; i < e; ++i) EXPECT_NE(Move::moveType(moves[i].move), D::EN_PASSANT_CAPTURE);
+        for (int to : {board.enPassant}) {
+            const int from = board.toMove == 1 ? to - 15 : to + 15;
+            EXPECT_FALSE(board.validateHashMove(
+                Move::createMove(board.toMove == 1 ? D::W_PAWN : D::B_PAWN, from, to,
+                                 board.toMove == 1 ? D::B_PAWN : D::W_PAWN, D::EN_PASSANT_CAPTURE, 0)));
+        }
+        Board plain;
+        plain.inputFen(c.withoutSquare);
+        EXPECT_EQ(Perft::miniMax(board, 3), Perft::miniMax(plain, 3));
         EXPECT_EQ(board.consistencyFault(), "");
     }
 }

@@ -87,7 +87,7 @@ bool attackedOn(const std::array<int, 128>& squares, int square, int side) {
     return false;
 }
 
-ParsedFen parseFen(const std::string& rawText, int previousToMove, int previousEnPassant) {
+ParsedFen parseFen(const std::string& rawText, int previousToMove) {
     // Leading and trailing characters up to the space are not part of the text.
     std::string::size_type begin = 0;
     std::string::size_type end = rawText.size();
@@ -172,20 +172,6 @@ ParsedFen parseFen(const std::string& rawText, int previousToMove, int previousE
         fen.hasFull = true;
         fen.movesFull = std::stoi(full);
     }
-    // An en-passant square (read, or kept from before) names the empty square a pawn has just
-    // passed: the capture takes that pawn off its list, so it must be there.
-    const int ep = fen.hasEnPassant ? fen.enPassant : previousEnPassant;
-    if (ep != -1 && (ep < 0 || ep > 119 || (ep & 0x88) != 0 || (ep / 16 != 2 && ep / 16 != 5)))
-        throw FenError("the kept en-passant square " + std::to_string(ep) + " is not on the third or sixth rank");
-    if (ep != -1) {
-        const bool rankSix = ep / 16 == 5;
-        const int pawnSquare = rankSix ? ep - 16 : ep + 16;
-        const int pawn = rankSix ? D::B_PAWN : D::W_PAWN;
-        if (fen.squares[ep] != 0 || fen.squares[pawnSquare] != pawn)
-            throw FenError(std::string(fen.hasEnPassant ? "" : "the kept ") + "en-passant square " + "abcdefgh"[ep % 16] +
-                           (rankSix ? "6" : "3") + " has no pawn that has just passed it");
-    }
-
     // The side that has just moved must not be in check: the king could be captured, and the
     // piece lists do not survive a captured king.
     const int side = fen.hasSide ? fen.toMove : previousToMove;
@@ -276,7 +262,7 @@ void Board::bindLists() {
 // FEN
 
 void Board::inputFen(const std::string& fen) {
-    const ParsedFen parsed = parseFen(fen, toMove, enPassant);
+    const ParsedFen parsed = parseFen(fen, toMove);
 
     historyIndex = 0;
     boardArray = parsed.squares;

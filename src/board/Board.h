@@ -153,6 +153,14 @@ private:
         boardArrayUnique[last] = i;
         list.pieces[list.count] = 0;
     }
+    // The en-passant square is empty and the pawn that passed it stands in front of it. Play
+    // always leaves it so; a FEN may name any square of the third or sixth rank, and capturing a
+    // pawn that is not there would corrupt the lists.
+    bool enPassantPawnThere(int ep) const {
+        const bool rankSix = ep >= 80;
+        return boardArray[ep] == 0 &&
+               boardArray[rankSix ? ep - 16 : ep + 16] == (rankSix ? Definitions::B_PAWN : Definitions::W_PAWN);
+    }
     // Makes the move, tests the mover's king (standing on `king` before the move) and unmakes it.
     bool legalByTrying(int move, int king);
     static void reportKingCapture(int king);
