@@ -72,7 +72,13 @@ public:
     const PieceList& listFor(int code) const { return this->*LISTS[code + 6]; }
 
     // FEN in and out. inputFen reads into a scratch position and commits it only when the text is
-    // whole; fields the text leaves out keep their previous values. Throws FenError otherwise.
+    // whole; fields the text leaves out keep their previous values. Throws FenError otherwise:
+    // ranks of other than eight squares, unknown letters, more than ten pieces of a kind, pawns on
+    // the first or eighth rank, not exactly one king a side, the side not to move in check (its
+    // king could be taken), an en-passant field other than "-" or a3..h3/a6..h6, counters that
+    // are not plain digits (one or two for the clock), text after the full-move number. Castling
+    // rights and the en-passant square are taken as written; castling needs king and rook on
+    // their squares and en passant the passed pawn in front of the empty square.
     void inputFen(const std::string& fen);
     std::string getFen() const;
     void setupStart();
