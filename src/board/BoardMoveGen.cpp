@@ -397,7 +397,7 @@ int Board::gen_caps(Move* moves, int startIndex) {
                 }
             }
         }
-        if (enPassant != -1 && rank(enPassant) == 5) {
+        if (enPassant != -1 && rank(enPassant) == 5 && enPassantPawnThere(enPassant)) {
             if (boardArray[enPassant - 17] == D::W_PAWN)
                 moves[n++].move = Move::createMove(D::W_PAWN, enPassant - 17, enPassant, D::B_PAWN, 3, 0);
             if (boardArray[enPassant - 15] == D::W_PAWN)
@@ -426,7 +426,7 @@ int Board::gen_caps(Move* moves, int startIndex) {
                 }
             }
         }
-        if (enPassant != -1 && rank(enPassant) == 2) {
+        if (enPassant != -1 && rank(enPassant) == 2 && enPassantPawnThere(enPassant)) {
             if (boardArray[enPassant + 17] == D::B_PAWN)
                 moves[n++].move = Move::createMove(D::B_PAWN, enPassant + 17, enPassant, D::W_PAWN, 3, 0);
             if (boardArray[enPassant + 15] == D::B_PAWN)
@@ -677,7 +677,7 @@ bool Board::validateHashMove(int move) {
         return boardArray[to] == cap;
     }
 
-    if (type == D::EN_PASSANT_CAPTURE && to == enPassant) return true;
+    if (type == D::EN_PASSANT_CAPTURE && to == enPassant) return enPassantPawnThere(enPassant);
     if (toMove == 1) {
         if (cap != 0)
             return code == D::ATTACK_KQB_WP && (to == from + 15 || to == from + 17) && boardArray[to] == cap;
@@ -758,7 +758,7 @@ int Board::getAttackingMoves(Move* moves, int square, int side, int startIndex) 
             moves[w++].move = Move::createMove(pawn, from, x, t, 0, 0);
         }
     }
-    if (enPassant != -1) {
+    if (enPassant != -1 && enPassantPawnThere(enPassant)) {
         if (side == 1 && rank(enPassant) == 5 && enPassant == x + 16) {
             if (boardArray[enPassant - 17] == D::W_PAWN)
                 moves[w++].move = Move::createMove(D::W_PAWN, enPassant - 17, enPassant, D::B_PAWN, 3, 0);
