@@ -142,7 +142,9 @@ TEST(BoardTest, ListsAfterFenFollowReadingOrder) {
     Board board;
     board.inputFen(START);
     for (int sq = 0; sq < 128; ++sq)
-        if ((sq & 0x88) == 0 && board.boardArray[sq] == 0) EXPECT_EQ(board.boardArrayUnique[sq], -1) << sq;
+        if ((sq & 0x88) == 0 && board.boardArray[sq] == 0) {
+            EXPECT_EQ(board.boardArrayUnique[sq], -1) << sq;
+        }
     const std::array<int, 10> blackPawns = {96, 97, 98, 99, 100, 101, 102, 103, 0, 0};
     const std::array<int, 10> whiteKnights = {1, 6, 0, 0, 0, 0, 0, 0, 0, 0};
     const std::array<int, 10> blackRooks = {112, 119, 0, 0, 0, 0, 0, 0, 0, 0};
