@@ -11,6 +11,7 @@
 #include "def/Definitions.h"
 #include "main/Settings.h"
 #include "main/Uci.h"
+#include "transtable/EvalTable.h"
 #include "transtable/RepTable.h"
 #include "transtable/TranspositionTable.h"
 
@@ -340,6 +341,10 @@ bool Engine::tryMove(Board& board, Node& node, int m, bool quietPhase) {
 
     board.makeMove(m);
     ++nodesSearched;
+    // The child's first table probe: the transposition table above the horizon, the evaluation
+    // table at it. Only a hint to the memory system.
+    if (node.depth > 2 * ONE_PLY - 1) Settings::getInstance().getTranspositionTable().prefetch(board.zobristKey);
+    else Settings::getInstance().getEvalHash().prefetch(board.zobristKey);
     const int kingSquare = board.toMove == D::WHITE_TO_MOVE ? board.b_king.pieces[0] : board.w_king.pieces[0];
     if (board.isAttacked(kingSquare, board.toMove)) {
         board.unmakeMove(m);
@@ -410,12 +415,13 @@ int Engine::alphaBeta(Board& board, int depth, int alpha, int beta, bool allowNu
     if (board.movesFifty >= 100) return 0;
 
     // Transposition cutoff, by the depth before the check extension.
-    if (tt.entryExists(key) && tt.getDepth(key) >= plies) {
-        const int flag = tt.getFlag(key);
-        const int eval = tt.getEval(key);
+    if (const int* entry = tt.find(key); entry != nullptr && entry[0] != 0 &&
+                                         TranspositionTable::depthOf(entry[0]) >= plies) {
+        const int flag = TranspositionTable::flagOf(entry[0]);
+        const int eval = TranspositionTable::evalOf(entry[0]);
         if (flag == TranspositionTable::HASH_EXACT || (flag == TranspositionTable::HASH_UPPER && eval <= alpha) ||
             (flag == TranspositionTable::HASH_LOWER && eval >= beta)) {
-            searchMoves[ply][0].move = tt.getMove(key);
+            searchMoves[ply][0].move = entry[1];
             return eval;
         }
     }
@@ -443,7 +449,9 @@ int Engine::alphaBeta(Board& board, int depth, int alpha, int beta, bool allowNu
     if (stopSearch) return 0;
 
     // Hash move, or one found by a shallower search of a principal-variation node.
-    int hashMove = tt.getMove(key);
+    // Probed again: the null-move search may have stored into this slot.
+    const int* entry = tt.find(key);
+    int hashMove = entry != nullptr ? entry[1] : 0;
     if (hashMove != 0) {
         if (!board.validateHashMove(hashMove)) hashMove = 0;
     } else if (beta - alpha > 1 && plies >= IID_MIN_PLIES) {
@@ -564,6 +572,7 @@ int Engine::quiescentSearch(Board& board, int alpha, int beta, int ply) {
         count = board.gen_checkEvasions(row, 0);
     }
 
+    const EvalTable& evalTable = Settings::getInstance().getEvalHash();
     int movesSearched = 0;
     for (int i = 0; i < count; ++i) {
         const int m = row[i].move;
@@ -575,6 +584,7 @@ int Engine::quiescentSearch(Board& board, int alpha, int beta, int ply) {
             continue;
         board.makeMove(m);
         ++nodesSearched;
+        evalTable.prefetch(board.zobristKey);
         const int kingSquare = board.toMove == D::WHITE_TO_MOVE ? board.b_king.pieces[0] : board.w_king.pieces[0];
         if (board.isAttacked(kingSquare, board.toMove)) {
             board.unmakeMove(m);

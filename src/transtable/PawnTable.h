@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "transtable/SlotIndex.h"
+
 // Direct-mapped cache of the two pawn-structure scores and the passer file set, keyed by the pawn
 // key and always replaced. Entry: three ints, ((black + 16383) << 16) + (white + 16383), the
 // passers bit set, and the upper 32 bits of the key.
@@ -19,4 +21,12 @@ public:
     int probePawnEval(std::int64_t key) const;
     void recordPawnEval(std::int64_t key, int white, int black, int passers);
     void clear();
+
+private:
+    SlotIndex slots;
+
+    // Index of word 0 of the key's slot: 3 * (key mod HASHSIZE).
+    std::size_t slotOf(std::int64_t key) const {
+        return static_cast<std::size_t>(slots.of(static_cast<std::uint64_t>(key))) * 3;
+    }
 };
