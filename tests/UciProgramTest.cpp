@@ -353,7 +353,7 @@ TEST_F(UciProgramTest, EngineMovePlayedOnItsBoard) {
 
 TEST_F(UciProgramTest, IsReadyDuringTimedSearch) {
     start();
-    engine->send("go movetime 1500");
+    engine->send("go movetime 3000");
     std::vector<std::string> lines = engine->readUntil(isInfo);
     ASSERT_FALSE(lines.empty());
     ASSERT_TRUE(isInfo(last(lines))) << last(lines);
