@@ -397,7 +397,10 @@ int Board::gen_caps(Move* moves, int startIndex) {
                 }
             }
         }
-        if (enPassant != -1 && rank(enPassant) == 5) {
+        // Only a square with the double-stepped pawn in front of it and nothing on it: a FEN may
+        // name any square, and the capture takes the pawn in front off its list.
+        if (enPassant != -1 && rank(enPassant) == 5 && boardArray[enPassant - 16] == D::B_PAWN &&
+            boardArray[enPassant] == 0) {
             if (boardArray[enPassant - 17] == D::W_PAWN)
                 moves[n++].move = Move::createMove(D::W_PAWN, enPassant - 17, enPassant, D::B_PAWN, 3, 0);
             if (boardArray[enPassant - 15] == D::W_PAWN)
@@ -426,7 +429,8 @@ int Board::gen_caps(Move* moves, int startIndex) {
                 }
             }
         }
-        if (enPassant != -1 && rank(enPassant) == 2) {
+        if (enPassant != -1 && rank(enPassant) == 2 && boardArray[enPassant + 16] == D::W_PAWN &&
+            boardArray[enPassant] == 0) {
             if (boardArray[enPassant + 17] == D::B_PAWN)
                 moves[n++].move = Move::createMove(D::B_PAWN, enPassant + 17, enPassant, D::W_PAWN, 3, 0);
             if (boardArray[enPassant + 15] == D::B_PAWN)
@@ -677,7 +681,8 @@ bool Board::validateHashMove(int move) {
         return boardArray[to] == cap;
     }
 
-    if (type == D::EN_PASSANT_CAPTURE && to == enPassant) return true;
+    if (type == D::EN_PASSANT_CAPTURE && to == enPassant)
+        return boardArray[to] == 0 && boardArray[to - toMove * 16] == -p && (to == from + toMove * 15 || to == from + toMove * 17);
     if (toMove == 1) {
         if (cap != 0)
             return code == D::ATTACK_KQB_WP && (to == from + 15 || to == from + 17) && boardArray[to] == cap;
@@ -758,7 +763,8 @@ int Board::getAttackingMoves(Move* moves, int square, int side, int startIndex) 
             moves[w++].move = Move::createMove(pawn, from, x, t, 0, 0);
         }
     }
-    if (enPassant != -1) {
+    // The checker is the double-stepped pawn itself, in front of an empty en-passant square.
+    if (enPassant != -1 && t == -pawn && boardArray[enPassant] == 0) {
         if (side == 1 && rank(enPassant) == 5 && enPassant == x + 16) {
             if (boardArray[enPassant - 17] == D::W_PAWN)
                 moves[w++].move = Move::createMove(D::W_PAWN, enPassant - 17, enPassant, D::B_PAWN, 3, 0);
