@@ -3,8 +3,8 @@
 
 Every game starts from its own opening: random 4-8 ply openings drawn with a fixed seed from
 the referee's legal-move lists, all distinct, each played once (Varnolt takes White in the even
-games). The referee is an outside engine process (by default Debian's stockfish) asked only for
-facts: the legal moves of a position ("go perft 1"), its FEN and its checkers ("d"). Mate,
+games). The referee is an outside engine process (by default the same program as the opponent)
+asked only for facts: the legal moves of a position ("go perft 1"), its FEN and its checkers ("d"). Mate,
 stalemate, the fifty-move rule, threefold repetition and insufficient material are judged here.
 
 Both engines run on a real clock (default 10 s + 0.1 s per move, measured by this script from

@@ -119,7 +119,7 @@ TEST(BoardTest, CastlingField) {
 TEST(BoardTest, MissingTrailingFieldsKeepTheirValues) {
     Board board;
     board.inputFen("4k3/8/8/3pP3/8/8/8/4K3 b - d6 7 31");
-    board.inputFen("4k3/8/8/8/8/8/8/4K3 w -");
+    board.inputFen("4k3/8/8/3pP3/8/8/8/4K3 w -");
     EXPECT_EQ(board.toMove, 1);
     EXPECT_EQ(board.enPassant, 83);
     EXPECT_EQ(board.movesFifty, 7);
@@ -142,7 +142,9 @@ TEST(BoardTest, ListsAfterFenFollowReadingOrder) {
     Board board;
     board.inputFen(START);
     for (int sq = 0; sq < 128; ++sq)
-        if ((sq & 0x88) == 0 && board.boardArray[sq] == 0) EXPECT_EQ(board.boardArrayUnique[sq], -1) << sq;
+        if ((sq & 0x88) == 0 && board.boardArray[sq] == 0) {
+            EXPECT_EQ(board.boardArrayUnique[sq], -1) << sq;
+        }
     const std::array<int, 10> blackPawns = {96, 97, 98, 99, 100, 101, 102, 103, 0, 0};
     const std::array<int, 10> whiteKnights = {1, 6, 0, 0, 0, 0, 0, 0, 0, 0};
     const std::array<int, 10> blackRooks = {112, 119, 0, 0, 0, 0, 0, 0, 0, 0};
@@ -209,6 +211,45 @@ TEST(BoardTest, BadFenIsRefusedAndTheBoardKept) {
         }
         EXPECT_THROW(board.inputFen(fen), FenError);
         EXPECT_TRUE(Snapshot(board) == before);
+        EXPECT_EQ(board.consistencyFault(), "");
+    }
+}
+
+// An en-passant square that does not fit the placement is taken as written, but gives no capture:
+// no pawn stands where the capture would take one.
+TEST(BoardTest, EnPassantSquareWithoutItsPawnGivesNoCapture) {
+    struct Case {
+        const char* fen;
+        const char* withoutSquare;
+    };
+    const Case cases[] = {
+        {"4k3/8/8/3P4/8/8/8/4K3 w - e6 0 1", "4k3/8/8/3P4/8/8/8/4K3 w - - 0 1"},
+        {"4k3/8/4n3/3Pp3/8/8/8/4K3 w - e6 0 1", "4k3/8/4n3/3Pp3/8/8/8/4K3 w - - 0 1"},
+        {"4k3/8/8/3Pn3/8/8/8/4K3 w - e6 0 1", "4k3/8/8/3Pn3/8/8/8/4K3 w - - 0 1"},
+        {"4k3/8/8/8/3Pp3/8/8/4K3 b - e3 0 1", "4k3/8/8/8/3Pp3/8/8/4K3 b - - 0 1"},
+        {"4k3/8/8/8/3pP3/8/8/4K3 b - d3 0 1", "4k3/8/8/8/3pP3/8/8/4K3 b - - 0 1"},
+        // The knight on d5 gives check; the square d6 must not offer e5xd6 against it.
+        {"4k3/8/8/3nP3/8/4K3/8/8 w - d6 0 1", "4k3/8/8/3nP3/8/4K3/8/8 w - - 0 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fen);
+        Board board;
+        board.inputFen(c.fen);
+        EXPECT_EQ(board.getFen(), c.fen);
+        Move moves[256];
+        const int n = board.gen_caps(moves, 0);
+        for (int i = 0; i < n; ++i) EXPECT_NE(Move::moveType(moves[i].move), D::EN_PASSANT_CAPTURE);
+        const int e = board.gen_checkEvasions(moves, 0);
+        for (int i = 0; i < e; ++i) EXPECT_NE(Move::moveType(moves[i].move), D::EN_PASSANT_CAPTURE);
+        for (int to : {board.enPassant}) {
+            const int from = board.toMove == 1 ? to - 15 : to + 15;
+            EXPECT_FALSE(board.validateHashMove(
+                Move::createMove(board.toMove == 1 ? D::W_PAWN : D::B_PAWN, from, to,
+                                 board.toMove == 1 ? D::B_PAWN : D::W_PAWN, D::EN_PASSANT_CAPTURE, 0)));
+        }
+        Board plain;
+        plain.inputFen(c.withoutSquare);
+        EXPECT_EQ(Perft::miniMax(board, 3), Perft::miniMax(plain, 3));
         EXPECT_EQ(board.consistencyFault(), "");
     }
 }

@@ -281,3 +281,44 @@ TEST(MirrorTest, RandomPlayoutsEvaluateAsReported) {
         ASSERT_EQ(evaluated, reported);
     }
 }
+
+TEST(MirrorTest, FailureBlockLayout) {
+    // A stale table entry for the mirrored position stands in for an asymmetric term.
+    const std::string fen = "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1";
+    const std::string mirrored = Tests::mirror(fen).value();
+    const std::string reflected = Tests::reflect(fen).value();
+    const std::string both = Tests::mirror(reflected).value();
+    Board board;
+    const auto scoreAndReport = [&board](const std::string& text, int& score) {
+        board.inputFen(text);
+        score = Evaluation::evaluate(board);
+        return capture([&] { Evaluation::printEval(board); }).out;
+    };
+    Settings::getInstance().getEvalHash().clear();
+    int normal = 0, unused = 0, reflectedScore = 0, bothScore = 0;
+    const std::string normalReport = scoreAndReport(fen, normal);
+    const std::string mirroredReport = scoreAndReport(mirrored, unused);
+    const std::string reflectedReport = scoreAndReport(reflected, reflectedScore);
+    const std::string bothReport = scoreAndReport(both, bothScore);
+    board.inputFen(mirrored);
+    Settings::getInstance().getEvalHash().recordEval(board.zobristKey, 777);
+
+    const std::string block = "## FAIL ##\n"
+                              "\nNormal: " + std::to_string(normal) + "\nNormal fen: " + fen + "\n" + normalReport +
+                              "\nMirrored: 777\nMirrored fen: " + mirrored + "\n" + mirroredReport +
+                              "\nReflected: " + std::to_string(reflectedScore) + "\nReflected fen: " + reflected +
+                              "\n" + reflectedReport + "\nMirror+reflected: " + std::to_string(bothScore) +
+                              "\nMirror+reflected fen: " + Tests::reflect(mirrored).value() + "\n" + bothReport;
+
+    board.inputFen(fen);
+    EXPECT_EQ(capture([&] { Tests::evalMirror(board); }).out, block);
+    EXPECT_EQ(board.getFen(), fen);
+
+    const std::string path = tempPath("fail.txt");
+    writeFile(path, {fen, "8/5p2/2k5/K7/8/1P6/8/8 b - -", fen});
+    const Captured got = capture([&] { Tests::evalMirror(path); });
+    EXPECT_EQ(got.out, block + block + "Positions: 3 (passed 1) (failed 2)\n");
+    EXPECT_EQ(got.err, "");
+    std::filesystem::remove(path);
+    Settings::getInstance().getEvalHash().clear();
+}

@@ -242,12 +242,50 @@ TEST_F(UciProgramTest, SetOptionFailuresGoToStandardError) {
     const std::vector<std::string> errors = Text::split(engine->errorText(), '\n');
     ASSERT_EQ(errors.size(), std::size(failing));
     EXPECT_EQ(errors[0], "Failure when parsing set option: \"abc\" is not a decimal integer");
+    EXPECT_EQ(errors[1], "Failure when parsing set option: Hash must be between 1 and 512 megabytes");
     for (const std::string& e : errors) {
         EXPECT_EQ(e.rfind("Failure when parsing set option: ", 0), 0u) << e;
         EXPECT_GT(e.size(), std::string("Failure when parsing set option: ").size()) << e;
     }
     // The engine still searches with what it has.
     expectLegalBestmove(last(goUntilBestmove("go depth 2")), boardAfter(START_FEN, {}));
+    quit();
+}
+
+// What the options do, as the answers show it: Ponder puts the expected reply on the bestmove
+// line only when it reads as true in any case; sizes within range are taken silently.
+TEST_F(UciProgramTest, OptionsSeenInAnswers) {
+    start();
+    struct Step {
+        const char* option;
+        bool ponderMove;
+    };
+    const Step steps[] = {
+        {"setoption name Ponder value TRUE", true},  {"setoption name Ponder value yes", false},
+        {"setoption name Ponder value tRuE", true},  {"setoption name Ponder value true x", true},
+        {"setoption name Ponder value false", false}, {"setoption name Hash value 64", false},
+        {"setoption name EvalHash value 1", false},  {"setoption name PawnHash value 32", false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.option);
+        engine->send(step.option);
+        engine->send("position startpos moves e2e4");
+        const std::string best = last(goUntilBestmove("go depth 4"));
+        EXPECT_EQ(Text::split(best).size(), step.ponderMove ? 4u : 2u) << best;
+        expectLegalBestmove(best, boardAfter(START_FEN, {"e2e4"}));
+    }
+    EXPECT_EQ(engine->errorText(0), "");
+    quit();
+}
+
+// A FEN of four fields (six words) is read with the counters as they were.
+TEST_F(UciProgramTest, PositionFenOfFourFields) {
+    start();
+    engine->send("position fen 8/8/8/8/8/8/8/K6k w - -");
+    const std::vector<std::string> lines = goUntilBestmove("go depth 2");
+    ASSERT_GE(lines.size(), 2u);
+    expectLegalBestmove(last(lines), boardAfter("8/8/8/8/8/8/8/K6k w - - 0 1", {}));
+    EXPECT_EQ(engine->errorText(0), "");
     quit();
 }
 
@@ -463,6 +501,15 @@ TEST_F(UciProgramTest, EndOfInput) {
     const std::optional<std::string> line = engine->readLine();
     ASSERT_TRUE(line.has_value());
     EXPECT_TRUE(std::regex_match(*line, BESTMOVE_LINE)) << *line;
+    EXPECT_EQ(engine->waitExit(), std::optional<int>(0));
+
+    // During a search: it stops, answers, and the program ends.
+    start();
+    engine->send("go wtime 600000 btime 600000");
+    ASSERT_TRUE(isInfo(last(engine->readUntil(isInfo))));
+    engine->closeInput();
+    const std::vector<std::string> lines = engine->readUntilPrefix("bestmove");
+    expectSearchOutput(lines);
     EXPECT_EQ(engine->waitExit(), std::optional<int>(0));
 }
 

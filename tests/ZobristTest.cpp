@@ -29,10 +29,15 @@ TEST(ZobristTest, EngineKeysAreNeverNegativeAndOffBoardEntriesAreZero) {
         const bool off = (sq & 0x88) != 0;
         for (int kind = 0; kind < 6; ++kind)
             for (int colour = 0; colour < 2; ++colour) {
-                if (off) EXPECT_EQ(Zobrist::PIECES[kind][colour][sq], 0);
-                else EXPECT_GT(Zobrist::PIECES[kind][colour][sq], 0);
+                if (off) {
+                    EXPECT_EQ(Zobrist::PIECES[kind][colour][sq], 0);
+                } else {
+                    EXPECT_GT(Zobrist::PIECES[kind][colour][sq], 0);
+                }
             }
-        if (off) EXPECT_EQ(Zobrist::EN_PASSANT[sq], 0);
+        if (off) {
+            EXPECT_EQ(Zobrist::EN_PASSANT[sq], 0);
+        }
     }
 }
 

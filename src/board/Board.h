@@ -72,7 +72,13 @@ public:
     const PieceList& listFor(int code) const { return this->*LISTS[code + 6]; }
 
     // FEN in and out. inputFen reads into a scratch position and commits it only when the text is
-    // whole; fields the text leaves out keep their previous values. Throws FenError otherwise.
+    // whole; fields the text leaves out keep their previous values. Throws FenError otherwise:
+    // ranks of other than eight squares, unknown letters, more than ten pieces of a kind, pawns on
+    // the first or eighth rank, not exactly one king a side, the side not to move in check (its
+    // king could be taken), an en-passant field other than "-" or a3..h3/a6..h6, counters that
+    // are not plain digits (one or two for the clock), text after the full-move number. Castling
+    // rights and the en-passant square are taken as written; castling needs king and rook on
+    // their squares and en passant the passed pawn in front of the empty square.
     void inputFen(const std::string& fen);
     std::string getFen() const;
     void setupStart();
@@ -152,6 +158,14 @@ private:
         list.pieces[i] = last;
         boardArrayUnique[last] = i;
         list.pieces[list.count] = 0;
+    }
+    // The en-passant square is empty and the pawn that passed it stands in front of it. Play
+    // always leaves it so; a FEN may name any square of the third or sixth rank, and capturing a
+    // pawn that is not there would corrupt the lists.
+    bool enPassantPawnThere(int ep) const {
+        const bool rankSix = ep >= 80;
+        return boardArray[ep] == 0 &&
+               boardArray[rankSix ? ep - 16 : ep + 16] == (rankSix ? Definitions::B_PAWN : Definitions::W_PAWN);
     }
     // Makes the move, tests the mover's king (standing on `king` before the move) and unmakes it.
     bool legalByTrying(int move, int king);

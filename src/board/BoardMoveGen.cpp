@@ -397,10 +397,7 @@ int Board::gen_caps(Move* moves, int startIndex) {
                 }
             }
         }
-        // Only a square with the double-stepped pawn in front of it and nothing on it: a FEN may
-        // name any square, and the capture takes the pawn in front off its list.
-        if (enPassant != -1 && rank(enPassant) == 5 && boardArray[enPassant - 16] == D::B_PAWN &&
-            boardArray[enPassant] == 0) {
+        if (enPassant != -1 && rank(enPassant) == 5 && enPassantPawnThere(enPassant)) {
             if (boardArray[enPassant - 17] == D::W_PAWN)
                 moves[n++].move = Move::createMove(D::W_PAWN, enPassant - 17, enPassant, D::B_PAWN, 3, 0);
             if (boardArray[enPassant - 15] == D::W_PAWN)
@@ -429,8 +426,7 @@ int Board::gen_caps(Move* moves, int startIndex) {
                 }
             }
         }
-        if (enPassant != -1 && rank(enPassant) == 2 && boardArray[enPassant + 16] == D::W_PAWN &&
-            boardArray[enPassant] == 0) {
+        if (enPassant != -1 && rank(enPassant) == 2 && enPassantPawnThere(enPassant)) {
             if (boardArray[enPassant + 17] == D::B_PAWN)
                 moves[n++].move = Move::createMove(D::B_PAWN, enPassant + 17, enPassant, D::W_PAWN, 3, 0);
             if (boardArray[enPassant + 15] == D::B_PAWN)
@@ -681,8 +677,7 @@ bool Board::validateHashMove(int move) {
         return boardArray[to] == cap;
     }
 
-    if (type == D::EN_PASSANT_CAPTURE && to == enPassant)
-        return boardArray[to] == 0 && boardArray[to - toMove * 16] == -p && (to == from + toMove * 15 || to == from + toMove * 17);
+    if (type == D::EN_PASSANT_CAPTURE && to == enPassant) return enPassantPawnThere(enPassant);
     if (toMove == 1) {
         if (cap != 0)
             return code == D::ATTACK_KQB_WP && (to == from + 15 || to == from + 17) && boardArray[to] == cap;
@@ -763,8 +758,7 @@ int Board::getAttackingMoves(Move* moves, int square, int side, int startIndex) 
             moves[w++].move = Move::createMove(pawn, from, x, t, 0, 0);
         }
     }
-    // The checker is the double-stepped pawn itself, in front of an empty en-passant square.
-    if (enPassant != -1 && t == -pawn && boardArray[enPassant] == 0) {
+    if (enPassant != -1 && enPassantPawnThere(enPassant)) {
         if (side == 1 && rank(enPassant) == 5 && enPassant == x + 16) {
             if (boardArray[enPassant - 17] == D::W_PAWN)
                 moves[w++].move = Move::createMove(D::W_PAWN, enPassant - 17, enPassant, D::B_PAWN, 3, 0);

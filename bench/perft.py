@@ -1,0 +1,71 @@
+#!/usr/bin/env python3
+"""Perft speed of the engine against an outside engine's perft on the same positions.
+
+Runs the two programs alternately, several repetitions, and prints nodes per second of both and
+the median of the paired ratios (ours / theirs) per position.
+
+Usage: bench/perft.py [path/to/varnolt] [repetitions]
+"""
+import re
+import statistics
+import subprocess
+import sys
+import time
+
+OURS = sys.argv[1] if len(sys.argv) > 1 else "build/varnolt"
+REPS = int(sys.argv[2]) if len(sys.argv) > 2 else 3
+PEER = "/usr/games/stockfish"
+
+POSITIONS = [
+    ("start", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 6, 119060324),
+    ("kiwipete", "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", 5, 193690690),
+]
+
+
+def millis(text):
+    """The console's time text (s.mmm or mm:ss.mmm) in milliseconds."""
+    minutes = 0
+    if ":" in text:
+        m, text = text.split(":")
+        minutes = int(m)
+    seconds, ms = text.split(".")
+    return (minutes * 60 + int(seconds)) * 1000 + int(ms)
+
+
+def run_ours(fen, depth, expected):
+    script = f"setboard {fen}\nperft {depth}\nquit\n"
+    out = subprocess.run([OURS, "-console"], input=script, capture_output=True, text=True, check=True).stdout
+    t = re.search(r"Time: ([0-9:.]+)\n(\d+)", out)
+    assert t and int(t.group(2)) == expected, out
+    return expected / max(millis(t.group(1)), 1) * 1000
+
+
+def run_peer(fen, depth, expected):
+    script = f"position fen {fen}\ngo perft {depth}\nquit\n"
+    start = time.perf_counter()
+    out = subprocess.run([PEER], input=script, capture_output=True, text=True, check=True).stdout
+    elapsed = time.perf_counter() - start
+    n = re.search(r"Nodes searched: (\d+)", out)
+    assert n and int(n.group(1)) == expected, out
+    return expected / elapsed
+
+
+def main():
+    print(f"perft speed, {REPS} repetitions, programs alternating")
+    for name, fen, depth, expected in POSITIONS:
+        ratios, ours_all, peer_all = [], [], []
+        for rep in range(REPS):
+            ours = run_ours(fen, depth, expected)
+            peer = run_peer(fen, depth, expected)
+            ours_all.append(ours)
+            peer_all.append(peer)
+            ratios.append(ours / peer)
+            print(f"  {name} depth {depth} rep {rep + 1}: ours {ours / 1e6:7.2f} Mnps, "
+                  f"peer {peer / 1e6:7.2f} Mnps, ratio {ours / peer:.3f}", flush=True)
+        print(f"{name} depth {depth}: ours {statistics.median(ours_all) / 1e6:.2f} Mnps, "
+              f"peer {statistics.median(peer_all) / 1e6:.2f} Mnps, median ratio {statistics.median(ratios):.3f}",
+              flush=True)
+
+
+if __name__ == "__main__":
+    main()

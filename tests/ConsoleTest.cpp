@@ -1,0 +1,227 @@
+// Drives the built program in console mode as a process: a script on standard input, standard
+// output compared line by line with the exact texts (times masked), the exit status checked.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+namespace {
+
+struct ProgramRun {
+    std::string out;
+    std::string err;
+    int status = -1;
+};
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+ProgramRun runConsole(const std::string& input) {
+    const std::string base = testing::TempDir() + "varnolt_console_" + std::to_string(::getpid());
+    {
+        std::ofstream script(base + ".in", std::ios::binary);
+        script << input;
+    }
+    const std::string command = std::string("cd ") + testing::TempDir() + " && " + VARNOLT_BINARY +
+                                " -console < " + base + ".in > " + base + ".out 2> " + base + ".err";
+    const int raw = std::system(command.c_str());
+    ProgramRun run;
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    run.out = std::regex_replace(readFile(base + ".out"), std::regex("([Tt]ime: )[0-9:]+\\.[0-9]{3}"), "$1T");
+    run.err = readFile(base + ".err");
+    return run;
+}
+
+const std::string WELCOME = "\nWelcome to Varnolt v1.0 JA. Type 'help' for commands.\n";
+const std::string PROMPT = "\n->";
+
+const std::string GENERAL_HELP =
+    "quit ................... ->  Exit the program\n"
+    "help ................... ->  Shows this menu\n"
+    "help [command] ......... ->  Further information about a command\n"
+    "\n"
+    "setboard [fen] ......... ->  Set to board to the fen string\n"
+    "testset [path] ......... ->  Define a testset path\n"
+    "\n"
+    "perft <depth <s>> ...... ->  Run a perft check\n"
+    "divide [depth] ......... ->  Run a divide check\n"
+    "\n"
+    "eval ................... ->  Static evaluation breakdown\n"
+    "evalmirror <s> ......... ->  Does a mirror test on the evaluation\n"
+    "\n"
+    "search [value] [d/t] ... ->  Search the position\n"
+    "\n"
+    "runtest [value] [d/t] .. ->  Run the a test on the specified positions\n";
+
+std::vector<std::string> splitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::string::size_type begin = 0;
+    while (true) {
+        const std::string::size_type at = text.find('\n', begin);
+        if (at == std::string::npos) {
+            lines.push_back(text.substr(begin));
+            return lines;
+        }
+        lines.push_back(text.substr(begin, at - begin));
+        begin = at + 1;
+    }
+}
+
+void expectSameLines(const std::string& actual, const std::string& expected) {
+    EXPECT_EQ(splitLines(actual), splitLines(expected));
+    EXPECT_EQ(actual, expected);  // byte for byte, the prompt without its line break included
+}
+
+TEST(ConsoleTest, WelcomeThenPromptAndEndOfInputEndsWithStatusZero) {
+    const ProgramRun run = runConsole("");
+    expectSameLines(run.out, WELCOME + PROMPT);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+}
+
+// Each case: the lines typed and what each of them prints (before the next prompt), and whether
+// the error stream gets a report.
+struct Exchange {
+    std::vector<std::string> lines;
+    std::vector<std::string> outputs;
+    bool errorReport;
+};
+
+const std::string DIVIDE_K6K = "a1b2 1\na1b1 1\na1a2 1\nMoves: 3\n3\n";
+
+TEST(ConsoleTest, Commands) {
+    const std::string existing = std::string(VARNOLT_SOURCE_DIR) + "/CMakeLists.txt";
+    const Exchange cases[] = {
+        {{"xboard"}, {"The xboard protocol is not supported as of v1.0 of Varnolt\n"}, false},
+        {{"XBOARD"}, {"Command not found.\n"}, false},
+        {{""}, {"Command not found.\n"}, false},
+        {{" quit", "quit"}, {"Command not found.\n", ""}, false},
+        {{"help"}, {GENERAL_HELP}, false},
+        {{"help "}, {GENERAL_HELP}, false},
+        {{"helpme"}, {GENERAL_HELP}, false},
+        {{"help quit"}, {"quit\nExits Varnolt.\n"}, false},
+        {{"help help"}, {"help\nHelp help help?\n"}, false},
+        {{"help testset"},
+         {"testset\nSets the path to a test set. Can be epd or fen positions. If just the filename\n"
+          "is specified the directory where Varnolt is located will be used.\n\nExample:\n"
+          "testset testpositions.epd\ntestset C:\\tests\\testpositions.epd\n"},
+         false},
+        {{"help divide"},
+         {"divide\nRuns a perft test to the specified depth on the current position on the board.\n"
+          "Will display node counts on a move basis (good for debugging).\n\nExample:\ndivide 10\n"},
+         false},
+        {{"help foo"}, {""}, false},
+        {{"help a b", "xboard"}, {"", "The xboard protocol is not supported as of v1.0 of Varnolt\n"}, true},
+        {{"help  quit"}, {""}, true},
+        {{"setboard 8/8/8/8/8/8/8/K6k w - - 0 1", "divide 1"}, {"", DIVIDE_K6K}, false},
+        {{"setboard"}, {"Command not found.\n"}, false},
+        {{"setboard 8/8/8/8/8/8/8/K6k w - - 0 1", "setboard rnbqkbnr/ppppxppp/8/8/8/8/PPPPPPPP/RNBQKBNR w", "divide 1"},
+         {"", "", DIVIDE_K6K},
+         true},
+        {{"setboard 8/8/8/8/8/8/8/K6k w - - 0 1", "setboard ", "setboard 8/8/8/8/8/8/8/K6k w - e", "divide 1"},
+         {"", "", "", DIVIDE_K6K},
+         true},
+        {{"testset"}, {"Can't find file: \n"}, false},
+        {{"testset " + existing}, {"Test set specified as: " + existing + "\n"}, false},
+        {{"testset /no/such/file"}, {"Can't find file: /no/such/file\n"}, false},
+        {{"perft 3"}, {"Time: T\n8902\n"}, false},
+        {{"perft 0"}, {"Time: T\n1\n"}, false},
+        {{"perft -4"}, {"Time: T\n1\n"}, false},
+        {{"perft 3 s"}, {"Not implemented yet.\n"}, false},
+        {{"perft 3 x"}, {""}, false},
+        {{"perft 3 x y"}, {"Time: T\n8902\n"}, false},
+        {{"perft x"}, {""}, true},
+        {{"perft 99999"}, {""}, true},
+        {{"divide 0"}, {"Depth needs to be higher than 0,\n"}, false},
+        {{"divide -3"}, {"Depth needs to be higher than 0,\n"}, false},
+        {{"divide"}, {"Command not found.\n"}, false},
+        {{"divide x"}, {""}, true},
+        {{"divide "}, {""}, true},
+        {{"search 0 d"}, {"Depth needs to be higher than 0.\n"}, false},
+        {{"search -5 t"}, {"Depth needs to be higher than 0.\n"}, false},
+        {{"search 5 x"}, {"Missing option. Needs d (depth) or t (time).\n"}, false},
+        {{"search 5"}, {"Missing option. Needs d (depth) or t (time).\n"}, false},
+        {{"search x d"}, {""}, true},
+        {{"search"}, {""}, true},
+        {{"speedtest 0"}, {"Depth needs to be higher than 0,\n"}, false},
+        {{"speedteste -1"}, {"Depth needs to be higher than 0,\n"}, false},
+        {{"speedtest x"}, {""}, true},
+        {{"speedtest"}, {"Command not found.\n"}, false},
+        {{"speedteste3"}, {"Command not found.\n"}, false},
+        {{"eval "}, {"Command not found.\n"}, false},
+        {{"evalmirror x"}, {""}, false},
+        {{"runtest 5 d"}, {"Not implemented yet.\n"}, false},
+        {{"runtest"}, {"Not implemented yet.\n"}, false},
+    };
+    for (const Exchange& c : cases) {
+        std::string input;
+        std::string expected = WELCOME;
+        for (std::size_t i = 0; i < c.lines.size(); ++i) {
+            input += c.lines[i] + "\n";
+            expected += PROMPT + c.outputs[i];
+        }
+        const bool quits = c.lines.back() == "quit";
+        if (!quits) expected += PROMPT;
+        SCOPED_TRACE(testing::PrintToString(c.lines));
+        const ProgramRun run = runConsole(input);
+        expectSameLines(run.out, expected);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(!run.err.empty(), c.errorReport) << run.err;
+    }
+}
+
+TEST(ConsoleTest, QuitEndsTheProgramAndLaterLinesAreNotRead) {
+    const ProgramRun run = runConsole("quit\nxboard\n");
+    expectSameLines(run.out, WELCOME + PROMPT);
+    EXPECT_EQ(run.status, 0);
+}
+
+TEST(ConsoleTest, LinesMayEndInCrOrCrLf) {
+    const ProgramRun run = runConsole("xboard\r\nhelp quit\rquit\r\n");
+    expectSameLines(run.out, WELCOME + PROMPT + "The xboard protocol is not supported as of v1.0 of Varnolt\n" + PROMPT +
+                                 "quit\nExits Varnolt.\n" + PROMPT);
+    EXPECT_EQ(run.status, 0);
+}
+
+TEST(ConsoleTest, DividePrintsEveryMoveThenTheTotal) {
+    const ProgramRun run = runConsole("divide 2\nquit\n");
+    std::string expected = WELCOME + PROMPT;
+    for (const char* m : {"a2a3", "a2a4", "b2b3", "b2b4", "c2c3", "c2c4", "d2d3", "d2d4", "e2e3", "e2e4", "f2f3",
+                          "f2f4", "g2g3", "g2g4", "h2h3", "h2h4", "b1c3", "b1a3", "g1h3", "g1f3"})
+        expected += std::string(m) + " 20\n";
+    expected += "Moves: 20\n400\n" + PROMPT;
+    expectSameLines(run.out, expected);
+}
+
+TEST(ConsoleTest, PerftSuiteIsCorrectAtEveryTestedDepth) {
+    const ProgramRun run = runConsole("perft\nquit\n");
+    std::string expected = WELCOME + PROMPT;
+    const std::vector<std::pair<const char*, std::vector<std::pair<int, long long>>>> suite = {
+        {"Pos 1", {{1, 20}, {2, 400}, {3, 8902}, {4, 197281}, {5, 4865609}}},
+        {"Pos 2", {{1, 48}, {2, 2039}, {3, 97862}, {4, 4085603}}},
+        {"Pos 3", {{1, 50}, {2, 279}}},
+        {"Pos 4", {{6, 38633283}}},
+        {"Pos 5", {{5, 11139762}}},
+        {"Pos 6", {{6, 11030083}}},
+    };
+    for (const auto& [name, depths] : suite) {
+        expected += std::string(name) + "\n";
+        for (const auto& [depth, nodes] : depths)
+            expected += "Time: T\n  Depth: " + std::to_string(depth) + " Answer: " + std::to_string(nodes) +
+                        " (Correct) Time: T\n";
+    }
+    expected += "Total time: T\n" + PROMPT;
+    expectSameLines(run.out, expected);
+    EXPECT_EQ(run.status, 0);
+}
+
+}  // namespace
