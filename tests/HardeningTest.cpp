@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <memory>
+#include <optional>
 #include <cstdlib>
 #include <fstream>
 #include <regex>
@@ -98,6 +101,89 @@ TEST(HardeningTest, HashMoveEnPassantNeedsTheDoubleSteppedPawn) {
     EXPECT_FALSE(board.validateHashMove(Move::createMove(D::W_PAWN, 20, 83, D::B_PAWN, D::EN_PASSANT_CAPTURE, 0)));
     board.inputFen("4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 2");
     EXPECT_TRUE(board.validateHashMove(Move::createMove(D::W_PAWN, 68, 83, D::B_PAWN, D::EN_PASSANT_CAPTURE, 0)));
+}
+
+// -------------------------------------------------------------------------------------------------
+// The program under hostile input
+
+bool startsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
+
+class HardeningProgramTest : public ::testing::Test {
+protected:
+    // Starts the program in UCI mode (or with `args`) and reads its greeting up to `lastGreeting`.
+    void start(const std::vector<std::string>& args = {}, const std::string& lastGreeting = "uciok") {
+        engine = std::make_unique<EngineProcess>(VARNOLT_BINARY, args, dir.path);
+        ASSERT_TRUE(engine->started());
+        const std::vector<std::string> greeting =
+            engine->readUntil([&](const std::string& l) { return l == lastGreeting; }, 20000);
+        ASSERT_FALSE(greeting.empty());
+        ASSERT_EQ(greeting.back(), lastGreeting);
+    }
+
+    // The lines up to and including the first "bestmove" line; the test fails when none comes.
+    std::vector<std::string> untilBestmove(int timeoutMs = 20000) {
+        std::vector<std::string> lines = engine->readUntilPrefix("bestmove", timeoutMs);
+        EXPECT_TRUE(!lines.empty() && startsWith(lines.back(), "bestmove")) << "no bestmove within " << timeoutMs << " ms";
+        return lines;
+    }
+
+    // "isready" is answered with "readyok" (after whatever was still due).
+    void expectReady(int timeoutMs = 20000) {
+        engine->send("isready");
+        const std::vector<std::string> lines =
+            engine->readUntil([](const std::string& l) { return l == "readyok"; }, timeoutMs);
+        EXPECT_TRUE(!lines.empty() && lines.back() == "readyok") << "no readyok within " << timeoutMs << " ms";
+    }
+
+    void quitWithStatusZero() {
+        engine->send("quit");
+        EXPECT_EQ(engine->waitExit(20000), std::optional<int>(0));
+    }
+
+    TempDir dir;
+    std::unique_ptr<EngineProcess> engine;
+};
+
+// The depth of an info line of a completed iteration, or -1.
+int infoDepth(const std::string& line) {
+    static const std::regex INFO(R"(info score .* depth ([0-9]+) nodes .*)");
+    std::smatch m;
+    return std::regex_match(line, m, INFO) ? std::stoi(m[1]) : -1;
+}
+
+// A depth below 1 that is not 0 (no limit) never equals an iteration depth: the search went on to
+// the last iteration without ever reading input, deaf to "stop", "isready" and "quit". It ends
+// after the first iteration instead.
+TEST_F(HardeningProgramTest, NegativeDepthEndsAfterTheFirstIteration) {
+    start();
+    engine->send("go depth -1");
+    const std::vector<std::string> lines = untilBestmove(10000);
+    int deepest = -1;
+    for (const std::string& l : lines) deepest = std::max(deepest, infoDepth(l));
+    EXPECT_EQ(deepest, 1);
+    expectReady();
+    quitWithStatusZero();
+}
+
+// A depth limit kept from an earlier "go depth" made a pondering search one that neither polls
+// the input (fixed depth) nor ends by itself (pondering): "stop" and "ponderhit" were never read.
+// A pondering search reads the input whatever its depth limit; after "ponderhit" the limit holds
+// again, and an iteration at or past it ends the search.
+TEST_F(HardeningProgramTest, PonderingWithAKeptDepthLimitHearsStopAndPonderhit) {
+    start();
+    for (const char* release : {"stop", "ponderhit"}) {
+        SCOPED_TRACE(release);
+        engine->send("position startpos");
+        engine->send("go depth 1");
+        untilBestmove();
+        engine->send("go ponder wtime 1000 btime 1000");
+        // Let it ponder past the kept limit first.
+        EXPECT_EQ(engine->readUntil([](const std::string& l) { return infoDepth(l) >= 3; }, 10000).empty(), false);
+        engine->send(release);
+        untilBestmove(10000);
+        expectReady();
+    }
+    quitWithStatusZero();
 }
 
 }  // namespace
