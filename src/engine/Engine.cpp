@@ -259,7 +259,9 @@ Engine::LineEval Engine::search(Board& board, int depth, int timeLeft, int incre
         const std::int64_t elapsed = now() - startTime;
         bool finish;
         if (ponder) finish = false;
-        else if (useFixedDepth) finish = current_depth == depth || score == MATE_IN_ONE;
+        // At or past the limit: a negative limit, or one a pondering search went past before
+        // "ponderhit", would never be met by equality.
+        else if (useFixedDepth) finish = current_depth >= depth || score == MATE_IN_ONE;
         else if (moveTime != 0) finish = elapsed > timeForThisMove || score == MATE_IN_ONE;
         else finish = static_cast<double>(elapsed) > SOFT_TIME_FRACTION * timeForThisMove || score == MATE_IN_ONE;
         if (finish) return finalEval;
@@ -392,8 +394,9 @@ bool Engine::tryMove(Board& board, Node& node, int m, bool quietPhase) {
 }
 
 int Engine::alphaBeta(Board& board, int depth, int alpha, int beta, bool allowNull, int ply) {
-    // Poll the clock and the input.
-    if (!useFixedDepth) {
+    // Poll the clock and the input; a pondering search polls at any depth limit, since only
+    // "stop" or "ponderhit" can end it.
+    if (!useFixedDepth || ponder) {
         if (--nextTimeCheck == 0) {
             nextTimeCheck = TIME_CHECK_INTERVAL;
             if (shouldWeStop()) {

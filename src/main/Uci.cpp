@@ -265,14 +265,18 @@ void Uci::lineInput() {
             std::cout.flush();
             std::exit(0);
         }
-        bool handled = false;
-        try {
-            handled = handleLine(board, testsetPath, line);
-        } catch (const std::exception& e) {
-            // A command of the harness that fails on its input does not end the console.
-            std::cerr << "Error: " << e.what() << std::endl;
-            handled = true;
-        }
-        if (!handled) std::cout << "Command not found." << std::endl;
+        handleConsoleLine(board, testsetPath, line);
     }
+}
+
+void Uci::handleConsoleLine(Board& board, std::string& testsetPath, const std::string& line) {
+    bool handled = false;
+    try {
+        handled = handleLine(board, testsetPath, line);
+    } catch (const std::exception& e) {
+        // A command of the harness that fails on its input does not end the console.
+        std::cerr << "Error: " << e.what() << std::endl;
+        handled = true;
+    }
+    if (!handled) std::cout << "Command not found." << std::endl;
 }

@@ -14,6 +14,9 @@ public:
 
     [[noreturn]] static void lineInput();  // the console loop
     [[noreturn]] static void uci();        // UCI mode
+    // One line of the console loop on its board and test-set path: the command the line names, or
+    // "Command not found."; a command that fails on its input is reported on the error stream.
+    static void handleConsoleLine(Board& board, std::string& testsetPath, const std::string& line);
     // Throws std::invalid_argument for an empty help line or one of more than two words.
     static void displayHelp(const std::string& command);
 

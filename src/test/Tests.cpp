@@ -141,11 +141,11 @@ void Tests::evalMirror(Board& board) {
 }
 
 void Tests::evalMirror(const std::string& path) {
-    int positions = 0;
+    int positionsRead = 0;
     int passed = 0;
     int failed = 0;
     const auto summary = [&]() {
-        std::cout << "Positions: " << positions << " (passed " << passed << ") (failed " << failed << ")"
+        std::cout << "Positions: " << positionsRead << " (passed " << passed << ") (failed " << failed << ")"
                   << std::endl;
     };
     const auto error = [&](const std::string& message) {
@@ -167,11 +167,11 @@ void Tests::evalMirror(const std::string& path) {
     std::string line;
     try {
         while (std::getline(in, line)) {
-            ++positions;
+            ++positionsRead;
             const std::string fen = removeCastling(line);
             const std::optional<MirrorFens> fens = transformations(fen);
             if (!fens) {
-                error("line " + std::to_string(positions) + " is not a position: \"" + Text::trim(line) + "\"");
+                error("line " + std::to_string(positionsRead) + " is not a position: \"" + Text::trim(line) + "\"");
                 return;
             }
             MirrorScores scores;

@@ -1,0 +1,189 @@
+// Hostile input and the limits of the data model: what the fuzz targets and the stress run found,
+// each kept here as a regression case, and the largest histories, piece counts, table sizes and
+// files the engine must still handle. Where the user's view is the program, the built binary is
+// driven through its pipes.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <optional>
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "EngineProcess.h"
+#include "board/Board.h"
+#include "board/Move.h"
+#include "engine/Engine.h"
+#include "main/Settings.h"
+#include "main/Uci.h"
+#include "main/UciMode.h"
+#include "test/Perft.h"
+#include "transtable/RepTable.h"
+
+namespace {
+
+const char* const START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+
+// -------------------------------------------------------------------------------------------------
+// Fuzz findings on the board
+
+// The coordinate texts of the legal en-passant captures.
+std::vector<std::string> enPassantCaptures(Board& board) {
+    std::array<Move, 256> moves;
+    const int count = board.gen_allLegalMoves(moves.data(), 0);
+    std::vector<std::string> texts;
+    for (int i = 0; i < count; ++i)
+        if (Move::moveType(moves[i].move) == Definitions::EN_PASSANT_CAPTURE)
+            texts.push_back(Move::inputNotation(moves[i].move));
+    return texts;
+}
+
+// A FEN may name an en-passant square that no pawn has just stepped over. The capture onto it
+// would take a pawn that is not there (or a piece that is no pawn) off the pawn list and break the
+// lists (found by the FEN fuzzer). Such a square still counts in the key, as written, but offers no
+// capture; with the double-stepped pawn in front of it the capture is generated as always, in
+// check as well.
+TEST(HardeningTest, EnPassantCaptureOnlyOfTheDoubleSteppedPawn) {
+    struct Case {
+        const char* fen;
+        std::vector<std::string> captures;
+        const char* why;
+    };
+    const std::vector<Case> cases = {
+        {"4k3/8/8/p3P3/8/8/8/4K3 w - d6 0 2", {}, "no pawn on d5 (found by the FEN fuzzer)"},
+        {"qkrn1rBb/ppppp1pp/7n/4P2p/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0", {}, "no pawn on f5"},
+        {"4k3/8/8/3nP3/8/8/8/4K3 w - d6 0 2", {}, "a knight, not a pawn, on d5"},
+        {"4k3/8/3b4/3pP3/8/8/8/4K3 w - d6 0 2", {}, "the square passed over is taken"},
+        {"4k3/8/8/8/4p3/8/8/4K3 b - d3 0 2", {}, "no white pawn on d4"},
+        {"8/8/4k3/8/3Np3/8/8/4K3 b - d3 0 2", {}, "in check from a knight on d4, not a pawn"},
+        {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 2", {"e5d6"}, "the pawn on d5, d6 empty"},
+        {"4k3/8/8/8/3pP3/8/8/4K3 b - e3 0 2", {"d4e3"}, "the pawn on e4, e3 empty"},
+        {"8/8/8/5k2/3pP3/8/8/4K3 b - e3 0 2", {"d4e3"}, "in check from the double-stepped pawn"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.fen) + ": " + c.why);
+        Board board;
+        board.inputFen(c.fen);
+        const std::int64_t key = board.zobristKey;
+        EXPECT_EQ(enPassantCaptures(board), c.captures);
+        // Every move, made and taken back, three plies deep.
+        Perft::miniMax(board, 3);
+        EXPECT_EQ(board.zobristKey, key);
+        EXPECT_EQ(board.consistencyFault(), "");
+    }
+}
+
+// A text without the en-passant field keeps the square of the position before, whatever the new
+// placement: a square that no longer has its pawn offers no capture.
+TEST(HardeningTest, EnPassantSquareKeptFromThePreviousPositionOffersNoFalseCapture) {
+    Board board;
+    board.inputFen("4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 2");
+    board.inputFen("4k3/8/8/p3P3/8/8/8/4K3");
+    EXPECT_EQ(board.enPassant, 83);
+    EXPECT_TRUE(enPassantCaptures(board).empty());
+    Perft::miniMax(board, 3);
+    EXPECT_EQ(board.consistencyFault(), "");
+}
+
+// A hash move of the en-passant kind from another position (a key collision) is turned down when
+// the square has no pawn in front of it or the mover does not stand beside it.
+TEST(HardeningTest, HashMoveEnPassantNeedsTheDoubleSteppedPawn) {
+    using D = Definitions;
+    Board board;
+    board.inputFen("4k3/8/8/p3P3/8/8/8/4K3 w - d6 0 2");
+    EXPECT_FALSE(board.validateHashMove(Move::createMove(D::W_PAWN, 68, 83, D::B_PAWN, D::EN_PASSANT_CAPTURE, 0)));
+    board.inputFen("4k3/8/8/3p4/8/8/4P3/4K3 w - d6 0 2");
+    EXPECT_FALSE(board.validateHashMove(Move::createMove(D::W_PAWN, 20, 83, D::B_PAWN, D::EN_PASSANT_CAPTURE, 0)));
+    board.inputFen("4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 2");
+    EXPECT_TRUE(board.validateHashMove(Move::createMove(D::W_PAWN, 68, 83, D::B_PAWN, D::EN_PASSANT_CAPTURE, 0)));
+}
+
+// -------------------------------------------------------------------------------------------------
+// The program under hostile input
+
+bool startsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
+
+class HardeningProgramTest : public ::testing::Test {
+protected:
+    // Starts the program in UCI mode (or with `args`) and reads its greeting up to `lastGreeting`.
+    void start(const std::vector<std::string>& args = {}, const std::string& lastGreeting = "uciok") {
+        engine = std::make_unique<EngineProcess>(VARNOLT_BINARY, args, dir.path);
+        ASSERT_TRUE(engine->started());
+        const std::vector<std::string> greeting =
+            engine->readUntil([&](const std::string& l) { return l == lastGreeting; }, 20000);
+        ASSERT_FALSE(greeting.empty());
+        ASSERT_EQ(greeting.back(), lastGreeting);
+    }
+
+    // The lines up to and including the first "bestmove" line; the test fails when none comes.
+    std::vector<std::string> untilBestmove(int timeoutMs = 20000) {
+        std::vector<std::string> lines = engine->readUntilPrefix("bestmove", timeoutMs);
+        EXPECT_TRUE(!lines.empty() && startsWith(lines.back(), "bestmove")) << "no bestmove within " << timeoutMs << " ms";
+        return lines;
+    }
+
+    // "isready" is answered with "readyok" (after whatever was still due).
+    void expectReady(int timeoutMs = 20000) {
+        engine->send("isready");
+        const std::vector<std::string> lines =
+            engine->readUntil([](const std::string& l) { return l == "readyok"; }, timeoutMs);
+        EXPECT_TRUE(!lines.empty() && lines.back() == "readyok") << "no readyok within " << timeoutMs << " ms";
+    }
+
+    void quitWithStatusZero() {
+        engine->send("quit");
+        EXPECT_EQ(engine->waitExit(20000), std::optional<int>(0));
+    }
+
+    TempDir dir;
+    std::unique_ptr<EngineProcess> engine;
+};
+
+// The depth of an info line of a completed iteration, or -1.
+int infoDepth(const std::string& line) {
+    static const std::regex INFO(R"(info score .* depth ([0-9]+) nodes .*)");
+    std::smatch m;
+    return std::regex_match(line, m, INFO) ? std::stoi(m[1]) : -1;
+}
+
+// A depth below 1 that is not 0 (no limit) never equals an iteration depth: the search went on to
+// the last iteration without ever reading input, deaf to "stop", "isready" and "quit". It ends
+// after the first iteration instead.
+TEST_F(HardeningProgramTest, NegativeDepthEndsAfterTheFirstIteration) {
+    start();
+    engine->send("go depth -1");
+    const std::vector<std::string> lines = untilBestmove(10000);
+    int deepest = -1;
+    for (const std::string& l : lines) deepest = std::max(deepest, infoDepth(l));
+    EXPECT_EQ(deepest, 1);
+    expectReady();
+    quitWithStatusZero();
+}
+
+// A depth limit kept from an earlier "go depth" made a pondering search one that neither polls
+// the input (fixed depth) nor ends by itself (pondering): "stop" and "ponderhit" were never read.
+// A pondering search reads the input whatever its depth limit; after "ponderhit" the limit holds
+// again, and an iteration at or past it ends the search.
+TEST_F(HardeningProgramTest, PonderingWithAKeptDepthLimitHearsStopAndPonderhit) {
+    start();
+    for (const char* release : {"stop", "ponderhit"}) {
+        SCOPED_TRACE(release);
+        engine->send("position startpos");
+        engine->send("go depth 1");
+        untilBestmove();
+        engine->send("go ponder wtime 1000 btime 1000");
+        // Let it ponder past the kept limit first.
+        EXPECT_EQ(engine->readUntil([](const std::string& l) { return infoDepth(l) >= 3; }, 10000).empty(), false);
+        engine->send(release);
+        untilBestmove(10000);
+        expectReady();
+    }
+    quitWithStatusZero();
+}
+
+}  // namespace

@@ -1,0 +1,71 @@
+// Fuzz target: lines of UCI mode, fed to a fresh UCI state one after another. Whatever the lines,
+// the engine's board stays a sound position within its history, and nothing crashes.
+//
+// To keep each input to milliseconds, "quit" is skipped (it ends the program), "ponder" and
+// "infinite" are taken out of "go" lines (they hold the answer until a "stop" that standard input,
+// /dev/null here, never brings), a "go" whose search would be longer than two plies or one
+// millisecond becomes "go depth 1", and table sizes the setoption line accepts become 1 MB (sizes
+// out of range are kept, so that their refusal is fuzzed as well).
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "FuzzSupport.h"
+#include "board/Board.h"
+#include "engine/Engine.h"
+#include "main/Text.h"
+#include "main/UciMode.h"
+
+namespace {
+
+constexpr int MAX_DEPTH = 2;
+constexpr int MAX_MILLIS = 1;
+
+std::string cheapGo(const std::string& line, const UciMode& mode) {
+    std::string text;
+    for (const std::string& word : Text::split(line)) {
+        if (!text.empty()) text += ' ';
+        text += word == "ponder" || word == "infinite" ? "nodes" : word;
+    }
+    // What the search would be given, worked out on copies of the persisting limits.
+    int depth = mode.searchDepth;
+    int moveTime = mode.moveTime;
+    const UciMode::GoLimits limits = UciMode::parseGo(text, depth, moveTime);
+    const bool white = mode.board.toMove == 1;
+    const int budget = Engine::calculateTime(white ? limits.wtime : limits.btime, white ? limits.winc : limits.binc,
+                                             moveTime);
+    const bool cheap = depth != 0 ? depth >= 1 && depth <= MAX_DEPTH : budget <= MAX_MILLIS;
+    return cheap ? text : "go depth 1";
+}
+
+std::string cheapSetOption(const std::string& line) {
+    const std::vector<std::string> words = Text::split(line);
+    if (words.size() != 5 || (words[2] != "Hash" && words[2] != "EvalHash" && words[2] != "PawnHash")) return line;
+    const std::optional<int> size = Text::parseInt(words[4]);
+    if (!size || *size < 1 || *size > (words[2] == "Hash" ? 512 : 32)) return line;
+    return words[0] + " " + words[1] + " " + words[2] + " " + words[3] + " 1";
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzz::silenceOutput();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    auto mode = std::make_unique<UciMode>();
+    for (const std::string& raw : fuzz::lines(data, size)) {
+        if (raw == "quit") continue;
+        std::string line = raw;
+        if (Text::startsWith(line, "go")) line = cheapGo(line, *mode);
+        else if (Text::startsWith(line, "setoption")) line = cheapSetOption(line);
+        mode->handleLine(line);
+        if (!mode->board.consistencyFault().empty()) __builtin_trap();
+        if (mode->board.historyIndex >= UciMode::GAME_PLY_LIMIT) __builtin_trap();
+    }
+    return 0;
+}
