@@ -21,6 +21,8 @@ public:
     int probePawnEval(std::int64_t key) const;
     void recordPawnEval(std::int64_t key, int white, int black, int passers);
     void clear();
+    // Asks the memory system for the key's slot ahead of its probe; changes nothing.
+    void prefetch(std::int64_t key) const { __builtin_prefetch(hashtable.data() + slotOf(key)); }
 
 private:
     SlotIndex slots;
