@@ -14,6 +14,7 @@
 #include "transtable/EvalTable.h"
 #include "transtable/RepTable.h"
 #include "transtable/TranspositionTable.h"
+#include "transtable/Zobrist.h"
 
 using D = Definitions;
 
@@ -42,6 +43,31 @@ constexpr int PROGRESS_MIN_BUDGET = 1000;
 constexpr double SOFT_TIME_FRACTION = 0.9;
 constexpr int HISTORY_RATIO_SCALE = 1000;
 constexpr int QS_VICTIM_FACTOR = 256;
+
+// The key the position will have after `move`, only to fetch the child's table slot ahead of
+// time: castling rights the move changes, promotions and the squares of en passant are left out,
+// and a wrong guess merely fetches a slot in vain.
+std::int64_t keyAfter(const Board& board, int move) {
+    const int from = Move::fromIndex(move);
+    const int to = Move::toIndex(move);
+    const int piece = Move::pieceMoving(move);
+    const int captured = Move::capture(move);
+    const int c = piece > 0 ? 0 : 1;
+    const auto& K = Zobrist::PIECES;
+    const int kind = (piece > 0 ? piece : -piece) - 1;
+    std::int64_t key = board.zobristKey ^ Zobrist::SIDE ^ K[kind][c][from] ^ K[kind][c][to];
+    if (captured != 0) key ^= K[(captured > 0 ? captured : -captured) - 1][1 - c][to];
+    if (board.enPassant != -1) key ^= Zobrist::EN_PASSANT[board.enPassant];
+    return key;
+}
+
+// Fetches the slot the child of `move` will probe first: the transposition table when the child
+// searches at least a ply, the evaluation table when it is a quiescence node.
+inline void prefetchChild(const Board& board, int move, int childDepth) {
+    Settings& settings = Settings::getInstance();
+    if (childDepth >= ONE_PLY) settings.getTranspositionTable().prefetch(keyAfter(board, move));
+    else settings.getEvalHash().prefetch(keyAfter(board, move));
+}
 
 }  // namespace
 
@@ -487,6 +513,7 @@ int Engine::alphaBeta(Board& board, int depth, int alpha, int beta, bool allowNu
     const int goodEnd = firstLosing < 0 ? count : firstLosing;
     for (int i = 0; i < goodEnd; ++i) {
         if (row[i].score == ORDER_SKIP) continue;
+        if (i + 1 < goodEnd) prefetchChild(board, row[i + 1].move, depth - ONE_PLY);
         if (tryMove(board, node, row[i].move, false)) return node.cutScore;
     }
 
@@ -519,6 +546,7 @@ int Engine::alphaBeta(Board& board, int depth, int alpha, int beta, bool allowNu
     sortMoves(row, count, end);
     for (int i = count; i < end; ++i) {
         if (row[i].score == ORDER_SKIP) continue;
+        if (i + 1 < end) prefetchChild(board, row[i + 1].move, depth - ONE_PLY);
         if (tryMove(board, node, row[i].move, true)) return node.cutScore;
     }
 
@@ -577,8 +605,10 @@ int Engine::quiescentSearch(Board& board, int alpha, int beta, int ply) {
 
     const EvalTable& evalTable = Settings::getInstance().getEvalHash();
     int movesSearched = 0;
+    if (count > 0) evalTable.prefetch(keyAfter(board, row[0].move));
     for (int i = 0; i < count; ++i) {
         const int m = row[i].move;
+        if (i + 1 < count) evalTable.prefetch(keyAfter(board, row[i + 1].move));
         // Exchange pruning, only where the capturer is worth more than its victim.
         if (!inCheck && Move::moveType(m) != D::PROMOTION_QUEEN &&
             Evaluation::PIECE_VALUE_ARRAY_ABS[Move::capture(m) + 7] <

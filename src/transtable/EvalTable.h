@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "transtable/SlotIndex.h"
+#include "transtable/TableMemory.h"
 
 // Direct-mapped cache of finished white-relative evaluations, always replaced. Entry: two ints,
 // evaluation + 131071 and the upper 32 bits of the key. Slot = key mod HASHSIZE.
@@ -12,7 +13,7 @@ public:
     static constexpr int EVAL_MISS = 32001;
 
     int HASHSIZE = 0;
-    std::vector<int> hashtable;
+    std::vector<int, TableAllocator<int>> hashtable;
 
     explicit EvalTable(int megabytes);
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "transtable/SlotIndex.h"
+#include "transtable/TableMemory.h"
 
 // Direct-mapped cache of the two pawn-structure scores and the passer file set, keyed by the pawn
 // key and always replaced. Entry: three ints, ((black + 16383) << 16) + (white + 16383), the
@@ -13,7 +14,7 @@ public:
     static constexpr int EVAL_MISS = 32001;
 
     int HASHSIZE = 0;
-    std::vector<int> hashtable;
+    std::vector<int, TableAllocator<int>> hashtable;
 
     explicit PawnTable(int megabytes);
 

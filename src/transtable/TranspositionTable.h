@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "transtable/SlotIndex.h"
+#include "transtable/TableMemory.h"
 
 class Board;
 
@@ -22,7 +23,7 @@ public:
     static constexpr int PV_LENGTH = 128;  // size of the line collectPV returns
 
     int HASHSIZE = 0;
-    std::vector<int> hashtable;
+    std::vector<int, TableAllocator<int>> hashtable;
 
     explicit TranspositionTable(int megabytes);
 
