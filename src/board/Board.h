@@ -167,6 +167,8 @@ private:
         return boardArray[ep] == 0 &&
                boardArray[rankSix ? ep - 16 : ep + 16] == (rankSix ? Definitions::B_PAWN : Definitions::W_PAWN);
     }
+    // makeMove for castling, en passant and promotions (every move type, in fact).
+    void makeSpecialMove(int move);
     // Takes the piece on `square` off its list and adds it again at the end: the net effect of
     // taking a piece off its list and putting it back, as a capture made and taken back does.
     void cycleToEnd(PieceList& list, int square) {

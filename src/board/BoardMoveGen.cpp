@@ -28,7 +28,97 @@ constexpr int EN_PASSANT_NONE_BITS = 0;
 // ---------------------------------------------------------------------------------------------
 // Making and unmaking moves
 
+// The common case, an ordinary move or capture, without the switch over move types: fewer
+// values stay live, so nothing is spilled to the stack. The same steps as makeSpecialMove.
 void Board::makeMove(int move) {
+    const int type = Move::moveType(move);
+    if (type != D::ORDINARY_MOVE) {
+        makeSpecialMove(move);
+        return;
+    }
+    const int from = Move::fromIndex(move);
+    const int to = Move::toIndex(move);
+    const int piece = Move::pieceMoving(move);
+    const int captured = Move::capture(move);
+    const int i = historyIndex;
+    int* const b = boardArray.data();
+
+    const int ep = enPassant;
+    const int oldWhiteCastle = white_castle;
+    const int oldBlackCastle = black_castle;
+    const int mover = toMove;
+    const int target = b[to];
+    std::int64_t key = zobristKey;
+    std::int64_t pawnKey = pawnZobristKey;
+
+    history[i] = (ep != -1 ? ep : EN_PASSANT_NONE_BITS) | oldWhiteCastle << 7 | oldBlackCastle << 9 | movesFifty << 16;
+    captureHistory[i] = target;
+    zobristHistory[i] = key;
+    pawnZobristHistory[i] = pawnKey;
+    historyIndex = i + 1;
+    toMove = -mover;
+
+    {
+        PieceList& list = listFor(piece);
+        const int index = boardArrayUnique[from];
+        boardArrayUnique[from] = -1;
+        if (target != 0) {
+            if (target == D::W_KING || target == D::B_KING) reportKingCapture(target);
+            else removeFromList(listFor(target), to);
+        }
+        boardArrayUnique[to] = index;
+        list.pieces[index] = to;
+    }
+
+    const bool pawnMove = piece == D::W_PAWN || piece == D::B_PAWN;
+    movesFifty = (pawnMove || captured != 0) ? 0 : movesFifty + 1;
+    if (piece < 0) ++movesFull;
+
+    const int c = mover == 1 ? 0 : 1;
+    const auto& K = Zobrist::PIECES;
+    if (ep != -1) key ^= Zobrist::EN_PASSANT[ep];
+    const std::int64_t k = K[absolute(piece) - 1][c][from] ^ K[absolute(piece) - 1][c][to];
+    key ^= Zobrist::SIDE ^ k;
+    int newEp = -1;
+    if (pawnMove && piece == mover * D::W_PAWN) {
+        pawnKey ^= k;
+        if (to - from == 32 || to - from == -32) newEp = from + (to - from) / 2;
+    }
+    b[to] = b[from];
+    b[from] = 0;
+
+    if ((oldWhiteCastle | oldBlackCastle) != 0 &&
+        (piece == D::W_KING || piece == D::B_KING || CASTLE_CORNER[from] || CASTLE_CORNER[to])) {
+        int wc = oldWhiteCastle;
+        int bc = oldBlackCastle;
+        if (wc != 0) {
+            if (piece == D::W_KING) wc = 0;
+            else if (to == 0 || from == 0) wc = (wc == 1 || wc == 3) ? 1 : 0;
+            else if (to == 7 || from == 7) wc = (wc == 2 || wc == 3) ? 2 : 0;
+        }
+        if (bc != 0) {
+            if (piece == D::B_KING) bc = 0;
+            else if (to == 112 || from == 112) bc = (bc == 1 || bc == 3) ? 1 : 0;
+            else if (to == 119 || from == 119) bc = (bc == 2 || bc == 3) ? 2 : 0;
+        }
+        if (wc != oldWhiteCastle) key ^= Zobrist::W_CASTLING_RIGHTS[oldWhiteCastle] ^ Zobrist::W_CASTLING_RIGHTS[wc];
+        if (bc != oldBlackCastle) key ^= Zobrist::B_CASTLING_RIGHTS[oldBlackCastle] ^ Zobrist::B_CASTLING_RIGHTS[bc];
+        white_castle = wc;
+        black_castle = bc;
+    }
+
+    if (captured != 0) {
+        const std::int64_t kc = K[absolute(captured) - 1][1 - c][to];
+        key ^= kc;
+        if (captured == -mover * D::W_PAWN) pawnKey ^= kc;
+    }
+    if (newEp != -1) key ^= Zobrist::EN_PASSANT[newEp];
+    enPassant = newEp;
+    zobristKey = key;
+    pawnZobristKey = pawnKey;
+}
+
+void Board::makeSpecialMove(int move) {
     const int from = Move::fromIndex(move);
     const int to = Move::toIndex(move);
     const int piece = Move::pieceMoving(move);
@@ -36,32 +126,51 @@ void Board::makeMove(int move) {
     const int type = Move::moveType(move);
     const int i = historyIndex;
     const auto& K = Zobrist::PIECES;
+    int* const b = boardArray.data();
+
+    // The state before the move, read once: the stores below may not be reordered with reads of
+    // the board's other ints.
+    const int ep = enPassant;
+    const int oldWhiteCastle = white_castle;
+    const int oldBlackCastle = black_castle;
+    const int fifty = movesFifty;
+    const int mover = toMove;
+    const int target = b[to];
+    std::int64_t key = zobristKey;
+    std::int64_t pawnKey = pawnZobristKey;
 
     // Save what the move int cannot give back.
-    history[i] = (enPassant != -1 ? enPassant : EN_PASSANT_NONE_BITS) | white_castle << 7 | black_castle << 9 |
-                 movesFifty << 16;
-    captureHistory[i] = boardArray[to];
-    zobristHistory[i] = zobristKey;
-    pawnZobristHistory[i] = pawnZobristKey;
+    history[i] = (ep != -1 ? ep : EN_PASSANT_NONE_BITS) | oldWhiteCastle << 7 | oldBlackCastle << 9 | fifty << 16;
+    captureHistory[i] = target;
+    zobristHistory[i] = key;
+    pawnZobristHistory[i] = pawnKey;
+    historyIndex = i + 1;
 
     // Take the old en-passant square out of the key; the castling terms change only when the
     // rights do, which is settled at the end.
-    std::int64_t key = zobristKey;
-    std::int64_t pawnKey = pawnZobristKey;
-    if (enPassant != -1) key ^= Zobrist::EN_PASSANT[enPassant];
+    if (ep != -1) key ^= Zobrist::EN_PASSANT[ep];
     key ^= Zobrist::SIDE;
-    const int oldWhiteCastle = white_castle;
-    const int oldBlackCastle = black_castle;
-
-    enPassant = -1;
-    toMove = -toMove;
-    const int c = toMove == -1 ? 0 : 1;  // the mover's colour index
+    int newEp = -1;
+    int wc = oldWhiteCastle;
+    int bc = oldBlackCastle;
+    toMove = -mover;
+    const int c = mover == 1 ? 0 : 1;  // the mover's colour index
     const int moverPawn = c == 0 ? D::W_PAWN : D::B_PAWN;
 
-    moveInList(listFor(piece), from, to);
+    // The piece moves in its list; a non-king piece on the target leaves its own.
+    {
+        PieceList& list = listFor(piece);
+        const int index = boardArrayUnique[from];
+        boardArrayUnique[from] = -1;
+        if (target != 0) {
+            if (target == D::W_KING || target == D::B_KING) reportKingCapture(target);
+            else removeFromList(listFor(target), to);
+        }
+        boardArrayUnique[to] = index;
+        list.pieces[index] = to;
+    }
 
-    if (piece == D::W_PAWN || piece == D::B_PAWN || captured != 0) movesFifty = 0;
-    else ++movesFifty;
+    movesFifty = (piece == D::W_PAWN || piece == D::B_PAWN || captured != 0) ? 0 : fifty + 1;
     if (piece < 0) ++movesFull;
 
     switch (type) {
@@ -71,48 +180,48 @@ void Board::makeMove(int move) {
             key ^= k;
             if (piece == moverPawn) {
                 pawnKey ^= k;
-                if (to - from == 32 || to - from == -32) enPassant = from + (to - from) / 2;
+                if (to - from == 32 || to - from == -32) newEp = from + (to - from) / 2;
             }
-            boardArray[to] = boardArray[from];
-            boardArray[from] = 0;
+            b[to] = b[from];
+            b[from] = 0;
             break;
         }
         case D::SHORT_CASTLE:
             if (piece == D::W_KING) {
                 key ^= K[0][c][from] ^ K[0][c][to] ^ K[2][c][7] ^ K[2][c][5];
                 moveInList(w_rooks, 7, 5);
-                boardArray[6] = boardArray[4];
-                boardArray[5] = boardArray[7];
-                boardArray[7] = 0;
-                boardArray[4] = 0;
-                white_castle = 0;
+                b[6] = b[4];
+                b[5] = b[7];
+                b[7] = 0;
+                b[4] = 0;
+                wc = 0;
             } else {
                 key ^= K[0][c][from] ^ K[0][c][to] ^ K[2][c][119] ^ K[2][c][117];
                 moveInList(b_rooks, 119, 117);
-                boardArray[118] = boardArray[116];
-                boardArray[117] = boardArray[119];
-                boardArray[119] = 0;
-                boardArray[116] = 0;
-                black_castle = 0;
+                b[118] = b[116];
+                b[117] = b[119];
+                b[119] = 0;
+                b[116] = 0;
+                bc = 0;
             }
             break;
         case D::LONG_CASTLE:
             if (piece == D::W_KING) {
                 key ^= K[0][c][from] ^ K[0][c][to] ^ K[2][c][0] ^ K[2][c][3];
                 moveInList(w_rooks, 0, 3);
-                boardArray[2] = boardArray[4];
-                boardArray[3] = boardArray[0];
-                boardArray[0] = 0;
-                boardArray[4] = 0;
-                white_castle = 0;
+                b[2] = b[4];
+                b[3] = b[0];
+                b[0] = 0;
+                b[4] = 0;
+                wc = 0;
             } else {
                 key ^= K[0][c][from] ^ K[0][c][to] ^ K[2][c][112] ^ K[2][c][115];
                 moveInList(b_rooks, 112, 115);
-                boardArray[114] = boardArray[116];
-                boardArray[115] = boardArray[112];
-                boardArray[112] = 0;
-                boardArray[116] = 0;
-                black_castle = 0;
+                b[114] = b[116];
+                b[115] = b[112];
+                b[112] = 0;
+                b[116] = 0;
+                bc = 0;
             }
             break;
         case D::EN_PASSANT_CAPTURE: {
@@ -121,39 +230,39 @@ void Board::makeMove(int move) {
             pawnKey ^= k;
             const int v = c == 0 ? to - 16 : to + 16;
             removeFromList(c == 0 ? b_pawns : w_pawns, v);
-            captureHistory[i] = boardArray[v];
-            boardArray[v] = 0;
+            captureHistory[i] = b[v];
+            b[v] = 0;
             key ^= K[5][1 - c][v];
             pawnKey ^= K[5][1 - c][v];
-            boardArray[to] = boardArray[from];
-            boardArray[from] = 0;
+            b[to] = b[from];
+            b[from] = 0;
             break;
         }
         default: {  // promotions: the pawn, already moved in its list, becomes the new piece
-            const int newPiece = -toMove * (type - 2);
-            boardArray[to] = newPiece;
+            const int newPiece = mover * (type - 2);
+            b[to] = newPiece;
             key ^= K[type - 3][c][to] ^ K[5][c][from];
             pawnKey ^= K[5][c][from];
             removeFromList(listFor(moverPawn), to);
             addToList(listFor(newPiece), to);
-            boardArray[from] = 0;
+            b[from] = 0;
             break;
         }
     }
 
     // Castling rights: a king move clears its side's; a move from or onto a corner clears that
     // corner's right (a1 is tested before h1). Nothing else can change them.
-    if ((white_castle | black_castle) != 0 &&
+    if ((wc | bc) != 0 &&
         (piece == D::W_KING || piece == D::B_KING || CASTLE_CORNER[from] || CASTLE_CORNER[to])) {
-        if (white_castle != 0) {
-            if (piece == D::W_KING) white_castle = 0;
-            else if (to == 0 || from == 0) white_castle = (white_castle == 1 || white_castle == 3) ? 1 : 0;
-            else if (to == 7 || from == 7) white_castle = (white_castle == 2 || white_castle == 3) ? 2 : 0;
+        if (wc != 0) {
+            if (piece == D::W_KING) wc = 0;
+            else if (to == 0 || from == 0) wc = (wc == 1 || wc == 3) ? 1 : 0;
+            else if (to == 7 || from == 7) wc = (wc == 2 || wc == 3) ? 2 : 0;
         }
-        if (black_castle != 0) {
-            if (piece == D::B_KING) black_castle = 0;
-            else if (to == 112 || from == 112) black_castle = (black_castle == 1 || black_castle == 3) ? 1 : 0;
-            else if (to == 119 || from == 119) black_castle = (black_castle == 2 || black_castle == 3) ? 2 : 0;
+        if (bc != 0) {
+            if (piece == D::B_KING) bc = 0;
+            else if (to == 112 || from == 112) bc = (bc == 1 || bc == 3) ? 1 : 0;
+            else if (to == 119 || from == 119) bc = (bc == 2 || bc == 3) ? 2 : 0;
         }
     }
 
@@ -163,14 +272,14 @@ void Board::makeMove(int move) {
         if (captured == -moverPawn) pawnKey ^= k;
     }
 
-    if (white_castle != oldWhiteCastle)
-        key ^= Zobrist::W_CASTLING_RIGHTS[oldWhiteCastle] ^ Zobrist::W_CASTLING_RIGHTS[white_castle];
-    if (black_castle != oldBlackCastle)
-        key ^= Zobrist::B_CASTLING_RIGHTS[oldBlackCastle] ^ Zobrist::B_CASTLING_RIGHTS[black_castle];
-    if (enPassant != -1) key ^= Zobrist::EN_PASSANT[enPassant];
+    if (wc != oldWhiteCastle) key ^= Zobrist::W_CASTLING_RIGHTS[oldWhiteCastle] ^ Zobrist::W_CASTLING_RIGHTS[wc];
+    if (bc != oldBlackCastle) key ^= Zobrist::B_CASTLING_RIGHTS[oldBlackCastle] ^ Zobrist::B_CASTLING_RIGHTS[bc];
+    if (newEp != -1) key ^= Zobrist::EN_PASSANT[newEp];
+    white_castle = wc;
+    black_castle = bc;
+    enPassant = newEp;
     zobristKey = key;
     pawnZobristKey = pawnKey;
-    historyIndex = i + 1;
 }
 
 void Board::unmakeMove(int move) {
@@ -178,69 +287,79 @@ void Board::unmakeMove(int move) {
     const int to = Move::toIndex(move);
     const int piece = Move::pieceMoving(move);
     const int type = Move::moveType(move);
-    const int i = --historyIndex;
+    const int i = historyIndex - 1;
+    int* const b = boardArray.data();
 
     const int h = history[i];
+    const int captured = captureHistory[i];
+    historyIndex = i;
     enPassant = (h & 127) != 0 ? (h & 127) : -1;
     white_castle = (h >> 7) & 3;
     black_castle = (h >> 9) & 3;
     movesFifty = (h >> 16) & 127;
     zobristKey = zobristHistory[i];
     pawnZobristKey = pawnZobristHistory[i];
-    toMove = -toMove;
-
-    moveBackInList(listFor(boardArray[to]), to, from);  // `from` is empty now
+    const int mover = -toMove;
+    toMove = mover;
     if (piece < 0) --movesFull;
+
+    // The piece on `to` (the moved or the promoted one) goes back to `from`, which is empty now.
+    {
+        PieceList& list = listFor(b[to]);
+        const int index = boardArrayUnique[to];
+        boardArrayUnique[to] = -1;
+        boardArrayUnique[from] = index;
+        list.pieces[index] = from;
+    }
 
     switch (type) {
         case D::SHORT_CASTLE:
             if (piece == D::W_KING) {
                 moveBackInList(w_rooks, 5, 7);
-                boardArray[4] = boardArray[6];
-                boardArray[7] = boardArray[5];
-                boardArray[5] = 0;
-                boardArray[6] = 0;
+                b[4] = b[6];
+                b[7] = b[5];
+                b[5] = 0;
+                b[6] = 0;
             } else {
                 moveBackInList(b_rooks, 117, 119);
-                boardArray[116] = boardArray[118];
-                boardArray[119] = boardArray[117];
-                boardArray[117] = 0;
-                boardArray[118] = 0;
+                b[116] = b[118];
+                b[119] = b[117];
+                b[117] = 0;
+                b[118] = 0;
             }
             break;
         case D::LONG_CASTLE:
             if (piece == D::W_KING) {
                 moveBackInList(w_rooks, 3, 0);
-                boardArray[4] = boardArray[2];
-                boardArray[0] = boardArray[3];
-                boardArray[2] = 0;
-                boardArray[3] = 0;
+                b[4] = b[2];
+                b[0] = b[3];
+                b[2] = 0;
+                b[3] = 0;
             } else {
                 moveBackInList(b_rooks, 115, 112);
-                boardArray[116] = boardArray[114];
-                boardArray[112] = boardArray[115];
-                boardArray[114] = 0;
-                boardArray[115] = 0;
+                b[116] = b[114];
+                b[112] = b[115];
+                b[114] = 0;
+                b[115] = 0;
             }
             break;
         case D::EN_PASSANT_CAPTURE:
             if (piece > 0) {
-                boardArray[to - 16] = D::B_PAWN;
+                b[to - 16] = D::B_PAWN;
                 addToList(b_pawns, to - 16);
             } else {
-                boardArray[to + 16] = D::W_PAWN;
+                b[to + 16] = D::W_PAWN;
                 addToList(w_pawns, to + 16);
             }
-            boardArray[from] = boardArray[to];
-            boardArray[to] = 0;
+            b[from] = b[to];
+            b[to] = 0;
             break;
         default: {
-            boardArray[from] = piece;
-            const int captured = captureHistory[i];
-            boardArray[to] = captured;
+            b[from] = piece;
+            b[to] = captured;
             if (captured != 0 && captured != D::W_KING && captured != D::B_KING) addToList(listFor(captured), to);
             if (type >= D::PROMOTION_QUEEN) {
-                removeFromList(listFor(toMove * (type - 2)), from);  // the promoted piece
+                removeFromList(listFor(mover * (type - 2)), from);  // the promoted piece
                 addToList(listFor(piece), from);
             }
             break;
