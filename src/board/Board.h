@@ -167,8 +167,12 @@ private:
         return boardArray[ep] == 0 &&
                boardArray[rankSix ? ep - 16 : ep + 16] == (rankSix ? Definitions::B_PAWN : Definitions::W_PAWN);
     }
+    // gen_noncaps then gen_caps in one pass over the pieces, the same moves in the same order.
+    void genAllPseudoLegal(Move* moves, int startIndex, int& quietCount, int& captureCount);
+    template <bool Sliding, int Count>
+    void genBothDelta(int index, const int* delta, Move*& quiet, int*& caps) const;
     // makeMove for castling, en passant and promotions (every move type, in fact).
-    void makeSpecialMove(int move);
+    [[gnu::noinline]] void makeSpecialMove(int move);
     // Takes the piece on `square` off its list and adds it again at the end: the net effect of
     // taking a piece off its list and putting it back, as a capture made and taken back does.
     void cycleToEnd(PieceList& list, int square) {

@@ -312,6 +312,12 @@ void Board::unmakeMove(int move) {
         list.pieces[index] = from;
     }
 
+    if (type == D::ORDINARY_MOVE) {
+        b[from] = piece;
+        b[to] = captured;
+        if (captured != 0 && captured != D::W_KING && captured != D::B_KING) addToList(listFor(captured), to);
+        return;
+    }
     switch (type) {
         case D::SHORT_CASTLE:
             if (piece == D::W_KING) {
@@ -673,6 +679,126 @@ int Board::gen_noncaps(Move* moves, int startIndex) {
     return n - startIndex;
 }
 
+// Quiet moves and captures of one piece in one walk of its rays: quiet moves at `quiet`, captures
+// at `caps`, each in the order gen_noncaps_delta and gen_caps_delta give them.
+template <bool Sliding, int Count>
+inline void Board::genBothDelta(int index, const int* delta, Move*& quiet, int*& caps) const {
+    const int* const b = boardArray.data();
+    const int p = b[index];
+    const int base = index | (p + 7) << 14;
+    for (int j = 0; j < Count; ++j) {
+        const int d = delta[j];
+        int sq = index + d;
+        if (!onBoard(sq)) continue;
+        if (Sliding) {
+            while (b[sq] == 0) {
+                (quiet++)->move = base | sq << 7 | 7 << 18;
+                sq += d;
+                if (!onBoard(sq)) break;
+            }
+            if (!onBoard(sq)) continue;
+        } else if (b[sq] == 0) {
+            (quiet++)->move = base | sq << 7 | 7 << 18;
+            continue;
+        }
+        const int t = b[sq];
+        if (p * t < 0) *caps++ = base | sq << 7 | (t + 7) << 18;
+    }
+}
+
+// gen_noncaps followed by gen_caps, in one pass over the pieces: the moves and their order are the
+// same, quiet moves from startIndex and the captures after them. Returns both counts.
+void Board::genAllPseudoLegal(Move* moves, int startIndex, int& quietCount, int& captureCount) {
+    int caps[256];
+    int* c = caps;
+    Move* q = moves + startIndex;
+    const int* const b = boardArray.data();
+    const int side = toMove;
+    const int pawnCode = side == 1 ? D::W_PAWN : D::B_PAWN;
+    const int forward = side == 1 ? 16 : -16;
+    const int lastRank = side == 1 ? 7 : 0;
+    const int startRank = side == 1 ? 1 : 6;
+
+    // Castling, exactly as gen_noncaps.
+    if (side == 1) {
+        if (white_castle != 0 && b[4] == D::W_KING) {
+            if ((white_castle == 1 || white_castle == 3) && b[7] == D::W_ROOK && b[5] == 0 && b[6] == 0 &&
+                !isAttacked(4, -1) && !isAttacked(5, -1))
+                (q++)->move = Move::createMove(D::W_KING, 4, 6, 0, D::SHORT_CASTLE, 0);
+            if ((white_castle == 2 || white_castle == 3) && b[0] == D::W_ROOK && b[3] == 0 && b[2] == 0 &&
+                b[1] == 0 && !isAttacked(4, -1) && !isAttacked(3, -1))
+                (q++)->move = Move::createMove(D::W_KING, 4, 2, 0, D::LONG_CASTLE, 0);
+        }
+    } else {
+        if (black_castle != 0 && b[116] == D::B_KING) {
+            if ((black_castle == 1 || black_castle == 3) && b[119] == D::B_ROOK && b[117] == 0 && b[118] == 0 &&
+                !isAttacked(116, 1) && !isAttacked(117, 1))
+                (q++)->move = Move::createMove(D::B_KING, 116, 118, 0, D::SHORT_CASTLE, 0);
+            if ((black_castle == 2 || black_castle == 3) && b[112] == D::B_ROOK && b[115] == 0 && b[114] == 0 &&
+                b[113] == 0 && !isAttacked(116, 1) && !isAttacked(115, 1))
+                (q++)->move = Move::createMove(D::B_KING, 116, 114, 0, D::LONG_CASTLE, 0);
+        }
+    }
+
+    // Pawns in list order: the pushes of gen_noncaps, the captures of gen_caps (+17 before +15
+    // for White, -17 before -15 for Black).
+    const PieceList& pawns = side == 1 ? w_pawns : b_pawns;
+    for (int j = 0; j < pawns.count; ++j) {
+        const int pawn = pawns.pieces[j];
+        const int to = pawn + forward;
+        if (b[to] == 0) {
+            if (rank(to) == lastRank) {
+                for (int type = D::PROMOTION_QUEEN; type <= D::PROMOTION_KNIGHT; ++type)
+                    (q++)->move = Move::createMove(pawnCode, pawn, to, 0, type, 0);
+            } else {
+                (q++)->move = Move::createMove(pawnCode, pawn, to, 0, 0, 0);
+                if (rank(pawn) == startRank && b[to + forward] == 0)
+                    (q++)->move = Move::createMove(pawnCode, pawn, to + forward, 0, 0, 0);
+            }
+        }
+        for (const int target : {to + side, to - side}) {
+            if (!onBoard(target) || b[target] * side >= 0) continue;
+            const int t = b[target];
+            if (rank(target) == lastRank) {
+                for (int type = D::PROMOTION_QUEEN; type <= D::PROMOTION_KNIGHT; ++type)
+                    *c++ = Move::createMove(pawnCode, pawn, target, t, type, 0);
+            } else {
+                *c++ = Move::createMove(pawnCode, pawn, target, t, 0, 0);
+            }
+        }
+    }
+    // En passant, exactly as gen_caps.
+    if (side == 1) {
+        if (enPassant != -1 && rank(enPassant) == 5 && enPassantPawnThere(enPassant)) {
+            if (b[enPassant - 17] == D::W_PAWN)
+                *c++ = Move::createMove(D::W_PAWN, enPassant - 17, enPassant, D::B_PAWN, 3, 0);
+            if (b[enPassant - 15] == D::W_PAWN)
+                *c++ = Move::createMove(D::W_PAWN, enPassant - 15, enPassant, D::B_PAWN, 3, 0);
+        }
+    } else {
+        if (enPassant != -1 && rank(enPassant) == 2 && enPassantPawnThere(enPassant)) {
+            if (b[enPassant + 17] == D::B_PAWN)
+                *c++ = Move::createMove(D::B_PAWN, enPassant + 17, enPassant, D::W_PAWN, 3, 0);
+            if (b[enPassant + 15] == D::B_PAWN)
+                *c++ = Move::createMove(D::B_PAWN, enPassant + 15, enPassant, D::W_PAWN, 3, 0);
+        }
+    }
+
+    const PieceList& knights = side == 1 ? w_knights : b_knights;
+    for (int j = 0; j < knights.count; ++j) genBothDelta<false, 8>(knights.pieces[j], D::knight_delta.data(), q, c);
+    const PieceList& bishops = side == 1 ? w_bishops : b_bishops;
+    for (int j = 0; j < bishops.count; ++j) genBothDelta<true, 4>(bishops.pieces[j], D::bishop_delta.data(), q, c);
+    const PieceList& rooks = side == 1 ? w_rooks : b_rooks;
+    for (int j = 0; j < rooks.count; ++j) genBothDelta<true, 4>(rooks.pieces[j], D::rook_delta.data(), q, c);
+    const PieceList& queens = side == 1 ? w_queens : b_queens;
+    for (int j = 0; j < queens.count; ++j) genBothDelta<true, 8>(queens.pieces[j], D::queen_delta.data(), q, c);
+    genBothDelta<false, 8>((side == 1 ? w_king : b_king).pieces[0], D::king_delta.data(), q, c);
+
+    quietCount = static_cast<int>(q - (moves + startIndex));
+    captureCount = static_cast<int>(c - caps);
+    for (int j = 0; j < captureCount; ++j) (q++)->move = caps[j];
+}
+
 // The legal moves are the generated moves after which the mover's king is not attacked, in
 // generated order, packed from startIndex; the rest of the range is cleared to 0.
 //
@@ -685,8 +811,9 @@ int Board::gen_noncaps(Move* moves, int startIndex) {
 // piece is pinned and steps off the pin line. Those moves are not made; their list bookkeeping is
 // replayed in generated order instead.
 int Board::gen_allLegalMoves(Move* moves, int startIndex) {
-    const int q = gen_noncaps(moves, startIndex);
-    const int c = gen_caps(moves, startIndex + q);
+    int q = 0;
+    int c = 0;
+    genAllPseudoLegal(moves, startIndex, q, c);
     const int end = startIndex + q + c;
     const int side = toMove;
     const int king = side == 1 ? w_king.pieces[0] : b_king.pieces[0];
