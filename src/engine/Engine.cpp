@@ -605,10 +605,10 @@ int Engine::quiescentSearch(Board& board, int alpha, int beta, int ply) {
 
     const EvalTable& evalTable = Settings::getInstance().getEvalHash();
     int movesSearched = 0;
-    if (count > 0) evalTable.prefetch(keyAfter(board, row[0].move));
+    // Every child's evaluation slot at once, so that the fetches overlap.
+    for (int i = 0; i < count; ++i) evalTable.prefetch(keyAfter(board, row[i].move));
     for (int i = 0; i < count; ++i) {
         const int m = row[i].move;
-        if (i + 1 < count) evalTable.prefetch(keyAfter(board, row[i + 1].move));
         // Exchange pruning, only where the capturer is worth more than its victim.
         if (!inCheck && Move::moveType(m) != D::PROMOTION_QUEEN &&
             Evaluation::PIECE_VALUE_ARRAY_ABS[Move::capture(m) + 7] <
