@@ -56,7 +56,7 @@ TEST(HardeningTest, EnPassantCaptureOnlyOfTheDoubleSteppedPawn) {
     };
     const std::vector<Case> cases = {
         {"4k3/8/8/p3P3/8/8/8/4K3 w - d6 0 2", {}, "no pawn on d5 (found by the FEN fuzzer)"},
-        {"qkrn1rBb/ppppp1pp/7n/4P2p/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0", {}, "no pawn on f5"},
+        {"qkrn1r1b/ppppp1pp/7n/4P2p/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0", {}, "no pawn on f5"},
         {"4k3/8/8/3nP3/8/8/8/4K3 w - d6 0 2", {}, "a knight, not a pawn, on d5"},
         {"4k3/8/3b4/3pP3/8/8/8/4K3 w - d6 0 2", {}, "the square passed over is taken"},
         {"4k3/8/8/8/4p3/8/8/4K3 b - d3 0 2", {}, "no white pawn on d4"},
@@ -101,6 +101,43 @@ TEST(HardeningTest, HashMoveEnPassantNeedsTheDoubleSteppedPawn) {
     EXPECT_FALSE(board.validateHashMove(Move::createMove(D::W_PAWN, 20, 83, D::B_PAWN, D::EN_PASSANT_CAPTURE, 0)));
     board.inputFen("4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 2");
     EXPECT_TRUE(board.validateHashMove(Move::createMove(D::W_PAWN, 68, 83, D::B_PAWN, D::EN_PASSANT_CAPTURE, 0)));
+}
+
+// Each piece list holds ten pieces. A FEN with ten of a kind is taken; one with eleven, or one
+// where a pawn could still promote to an eleventh, is refused with the board unchanged: the
+// promotion would write past the end of the list (found by hand under the sanitizers). No game
+// from the start position gets there: every promoted piece was a pawn.
+TEST(HardeningTest, TenPiecesOfAKindAndNoPromotionBeyond) {
+    struct Case {
+        const char* fen;
+        bool accepted;
+        const char* why;
+    };
+    const std::vector<Case> cases = {
+        {"QQQQQ3/QQQQQ3/7k/8/8/8/8/K7 w - - 0 1", true, "ten white queens"},
+        {"k7/8/8/8/8/7K/qqqqq3/qqqqq3 b - - 0 1", true, "ten black queens"},
+        {"k7/8/8/8/8/8/PP5K/RRRRRRRR w - - 0 1", true, "eight rooks and two pawns"},
+        {"QQQQQ3/QQQQQQ2/7k/8/8/8/8/K7 w - - 0 1", false, "eleven white queens"},
+        {"QQQQQ3/QQQQQ1P1/7k/8/8/8/8/K7 w - - 0 1", false, "ten queens and a pawn that promotes on g8"},
+        {"k7/8/8/8/8/7K/qqqqq1p1/qqqqq3 b - - 0 1", false, "ten black queens and a pawn on g2"},
+        {"k7/8/8/8/8/8/PPR4K/RRRRRRRR w - - 0 1", false, "nine rooks and two pawns"},
+        {"k7/8/8/8/3P4/8/8/K1NNNNNN w - - 0 1", true, "six knights and a pawn"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.fen) + ": " + c.why);
+        Board board;
+        board.setupStart();
+        if (c.accepted) {
+            ASSERT_NO_THROW(board.inputFen(c.fen));
+            EXPECT_EQ(board.getFen(), c.fen);
+            Perft::miniMax(board, 3);
+            EXPECT_EQ(board.getFen(), c.fen);
+        } else {
+            EXPECT_THROW(board.inputFen(c.fen), FenError);
+            EXPECT_EQ(board.getFen(), START_FEN);
+        }
+        EXPECT_EQ(board.consistencyFault(), "");
+    }
 }
 
 // -------------------------------------------------------------------------------------------------
