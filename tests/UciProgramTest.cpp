@@ -353,7 +353,7 @@ TEST_F(UciProgramTest, EngineMovePlayedOnItsBoard) {
 
 TEST_F(UciProgramTest, IsReadyDuringTimedSearch) {
     start();
-    engine->send("go movetime 1500");
+    engine->send("go movetime 3000");
     std::vector<std::string> lines = engine->readUntil(isInfo);
     ASSERT_FALSE(lines.empty());
     ASSERT_TRUE(isInfo(last(lines))) << last(lines);
@@ -608,11 +608,11 @@ TEST_F(UciProgramTest, BookMoveNotLegalIsSearchedOver) {
     quit();
 }
 
-// A real host: the xboard-to-UCI adapter starts Varnolt from an ini file and plays a game with a
-// clock against moves chosen here; every move Varnolt sends is replayed on a Board.
-TEST(UciHostTest, XboardAdapterPlaysLegalMoves) {
-    const std::string adapter = "/usr/games/polyglot";
-    if (access(adapter.c_str(), X_OK) != 0) GTEST_SKIP() << adapter << " is not installed (Debian package polyglot)";
+namespace {
+
+// One game through the adapter on a clock: ten moves of Varnolt's as White, each replayed on a
+// Board, against legal replies picked by a fixed rule.
+void playAdapterGame(const std::string& adapter, bool pondering) {
     TempDir dir;
     const std::string ini = (std::filesystem::path(dir.path) / "varnolt.ini").string();
     {
@@ -621,7 +621,8 @@ TEST(UciHostTest, XboardAdapterPlaysLegalMoves) {
             << "EngineCommand = " << std::filesystem::absolute(VARNOLT_BINARY).string() << "\n"
             << "EngineDir = " << dir.path << "\n"
             << "Book = false\n"
-            << "Log = false\n"
+            << "Log = true\n"
+            << "LogFile = " << (std::filesystem::path(dir.path) / "adapter.log").string() << "\n"
             << "[Engine]\n"
             << "Hash = 8\n";
     }
@@ -631,6 +632,7 @@ TEST(UciHostTest, XboardAdapterPlaysLegalMoves) {
     host.send("protover 2");
     ASSERT_EQ(last(host.readUntil([](const std::string& l) { return l == "feature done=1"; })), "feature done=1");
     host.send("new");
+    host.send(pondering ? "hard" : "easy");
     host.send("level 0 1 0");
     host.send("time 1000");
     host.send("otim 1000");
@@ -667,4 +669,39 @@ TEST(UciHostTest, XboardAdapterPlaysLegalMoves) {
     EXPECT_EQ(last(host.readUntil([](const std::string& l) { return l == "pong 7"; })), "pong 7");
     host.send("quit");
     EXPECT_EQ(host.waitExit(), std::optional<int>(0));
+
+    // The adapter's log shows what it asked of Varnolt: in hard mode pondering searches, ended by
+    // "stop" or "ponderhit", each answered by one bestmove.
+    std::ifstream log(std::filesystem::path(dir.path) / "adapter.log");
+    int goes = 0, ponders = 0, bestmoves = 0;
+    for (std::string line; std::getline(log, line);) {
+        if (line.find("Adapter->Engine: go ") != std::string::npos) {
+            ++goes;
+            if (line.find(" ponder") != std::string::npos) ++ponders;
+        }
+        if (line.find("Engine->Adapter: bestmove ") != std::string::npos) ++bestmoves;
+    }
+    EXPECT_GE(goes, 5);
+    // The last search may still run when the adapter quits.
+    EXPECT_LE(bestmoves, goes);
+    EXPECT_GE(bestmoves, goes - 1);
+    if (pondering) {
+        EXPECT_GT(ponders, 0);
+    } else {
+        EXPECT_EQ(ponders, 0);
+    }
+}
+
+}  // namespace
+
+// A real host: the xboard-to-UCI adapter starts Varnolt from an ini file and plays a game with a
+// clock against moves chosen here; every move Varnolt sends is replayed on a Board. With "hard"
+// the adapter has Varnolt ponder on the reply it expects and stops it when another comes.
+TEST(UciHostTest, XboardAdapterPlaysLegalMoves) {
+    const std::string adapter = "/usr/games/polyglot";
+    if (access(adapter.c_str(), X_OK) != 0) GTEST_SKIP() << adapter << " is not installed (Debian package polyglot)";
+    for (const bool pondering : {false, true}) {
+        SCOPED_TRACE(pondering ? "hard" : "easy");
+        playAdapterGame(adapter, pondering);
+    }
 }

@@ -74,6 +74,9 @@ TEST(UciTest, ExtractFEN) {
         // Seven words: the seventh is not used.
         {"position fen 8/8/8/8/8/8/8/K6k w - - 5", "8/8/8/8/8/8/8/K6k w - - ", false},
         {"position fen 8/8/8/8/8/8/8/K6k w - - 3 40 moves a1a2 h1h2", "8/8/8/8/8/8/8/K6k w - - 3 40", false},
+        // Four fields and then the moves: the moves are not read as counters.
+        {"position fen 8/8/8/8/8/8/8/K6k w - - moves a1a2 h1h2", "8/8/8/8/8/8/8/K6k w - - ", false},
+        {"position fen 8/8/8/8/8/8/8/K6k w - - 7 moves a1a2", "8/8/8/8/8/8/8/K6k w - - ", false},
         {"position fen x", "", true},
         {"position fen 8/8/8/8/8/8/8/K6k w -", "", true},
         {"position", "", true},

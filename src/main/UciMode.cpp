@@ -50,8 +50,9 @@ std::string Uci::extractFEN(const std::string& line) {
     std::string fen;
     for (int i = 2; i < 6; ++i) fen += words[i] + " ";
     // Only the counters come after the four fields; with no room for both, the text keeps its
-    // trailing space and the counters keep their values.
-    if (words.size() >= 8) fen += words[6] + " " + words[7];
+    // trailing space and the counters keep their values. A host that sends the four fields alone
+    // goes on with " moves ": those words are moves, not counters.
+    if (words.size() >= 8 && words[6] != "moves" && words[7] != "moves") fen += words[6] + " " + words[7];
     return fen;
 }
 
