@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -616,6 +617,83 @@ TEST(BoardTest, CheckEvasions) {
     n = board.gen_checkEvasions(moves, 0);
     EXPECT_EQ(texts(moves, 0, n),
               (std::vector<std::string>{"e4f3", "e4d3", "e4d5", "e4f5", "e4d4", "e4e3", "e4f4", "e5d6"}));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The legal-move filter against the plain one: make every generated move, test the king, take
+// it back. Taking back a capture, an en passant or a promotion re-adds a piece at the end of its
+// list, so the plain filter permutes the lists, and that order decides the order of every later
+// generation. The filter must give the same moves in the same order and leave the same lists,
+// position after position along random games.
+
+int plainLegalMoves(Board& board, Move* moves) {
+    const int q = board.gen_noncaps(moves, 0);
+    const int c = board.gen_caps(moves, q);
+    int k = 0;
+    for (int j = 0; j < q + c; ++j) {
+        const int m = moves[j].move;
+        board.makeMove(m);
+        const int king = board.toMove == 1 ? board.b_king.pieces[0] : board.w_king.pieces[0];
+        const bool legal = !board.isAttacked(king, board.toMove);
+        moves[j].move = 0;
+        if (legal) moves[k++].move = m;
+        board.unmakeMove(m);
+    }
+    return k;
+}
+
+// The first difference of piece lists or list indexes of occupied squares, "" when there is none.
+std::string listDifference(const Board& a, const Board& b) {
+    for (int code = -6; code <= 6; ++code) {
+        if (code == 0) continue;
+        const Board::PieceList& x = a.listFor(code);
+        const Board::PieceList& y = b.listFor(code);
+        if (x.count != y.count || x.pieces != y.pieces) return "list of " + std::to_string(code) + " differs";
+    }
+    for (int sq = 0; sq < 128; ++sq)
+        if (a.boardArray[sq] != 0 && a.boardArrayUnique[sq] != b.boardArrayUnique[sq])
+            return "list index of square " + std::to_string(sq) + " differs";
+    return "";
+}
+
+TEST(BoardTest, LegalMovesLeaveTheListsAsMakingEveryMoveWould) {
+    // Captures, promotions with and without capture, en passant, pins, checks and castling.
+    const char* const starts[] = {
+        START,
+        KIWI,
+        "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+        "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
+        "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8",
+        "n1n5/PPPk4/8/8/8/8/4Kppp/5N1N b - - 0 1",
+        "8/7p/p5pb/4k3/P1pPn3/8/P5PP/1rB2RK1 b - d3 0 28",
+        "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10",
+    };
+    std::mt19937 random(20261222);
+    Board fast;
+    Board plain;
+    Move fastMoves[256];
+    Move plainMoves[256];
+    int positions = 0;
+    for (const char* fen : starts) {
+        for (int game = 0; game < 12; ++game) {
+            fast.inputFen(fen);
+            plain.inputFen(fen);
+            for (int ply = 0; ply < 160; ++ply) {
+                SCOPED_TRACE(fast.getFen());
+                const int n = fast.gen_allLegalMoves(fastMoves, 0);
+                const int expected = plainLegalMoves(plain, plainMoves);
+                ASSERT_EQ(n, expected);
+                for (int i = 0; i < n; ++i) ASSERT_EQ(fastMoves[i].move, plainMoves[i].move) << i;
+                ASSERT_EQ(listDifference(fast, plain), "");
+                ++positions;
+                if (n == 0 || fast.movesFifty >= 100) break;
+                const int m = fastMoves[std::uniform_int_distribution<int>(0, n - 1)(random)].move;
+                fast.makeMove(m);
+                plain.makeMove(m);
+            }
+        }
+    }
+    EXPECT_GT(positions, 5000);
 }
 
 }  // namespace

@@ -510,7 +510,7 @@ TEST(EngineTest, FindsMates) {
 // them, summed over the positions. Any change of search or evaluation moves it.
 
 constexpr int SIGNATURE_DEPTH = 5;
-constexpr std::int64_t NODE_SIGNATURE = 1103034;
+constexpr std::int64_t NODE_SIGNATURE = 1104255;
 
 std::int64_t suiteNodes() {
     freshTables();

@@ -167,6 +167,12 @@ private:
         return boardArray[ep] == 0 &&
                boardArray[rankSix ? ep - 16 : ep + 16] == (rankSix ? Definitions::B_PAWN : Definitions::W_PAWN);
     }
+    // Takes the piece on `square` off its list and adds it again at the end: the net effect of
+    // taking a piece off its list and putting it back, as a capture made and taken back does.
+    void cycleToEnd(PieceList& list, int square) {
+        removeFromList(list, square);
+        addToList(list, square);
+    }
     // Makes the move, tests the mover's king (standing on `king` before the move) and unmakes it.
     bool legalByTrying(int move, int king);
     static void reportKingCapture(int king);

@@ -12,6 +12,14 @@ inline bool onBoard(int square) { return (square & 0x88) == 0; }
 inline int attackCode(int attacked, int attacker) { return D::ATTACK_ARRAY[attacked - attacker + 128]; }
 inline int absolute(int v) { return v < 0 ? -v : v; }
 
+// The corners whose rooks carry the castling rights.
+constexpr std::array<bool, 128> makeCastleCorners() {
+    std::array<bool, 128> corners{};
+    corners[0] = corners[7] = corners[112] = corners[119] = true;
+    return corners;
+}
+constexpr std::array<bool, 128> CASTLE_CORNER = makeCastleCorners();
+
 // The history word keeps 0 for "no en-passant square": a1 can never be one.
 constexpr int EN_PASSANT_NONE_BITS = 0;
 
@@ -36,11 +44,14 @@ void Board::makeMove(int move) {
     zobristHistory[i] = zobristKey;
     pawnZobristHistory[i] = pawnZobristKey;
 
-    // Take the old state out of the key.
+    // Take the old en-passant square out of the key; the castling terms change only when the
+    // rights do, which is settled at the end.
     std::int64_t key = zobristKey;
     std::int64_t pawnKey = pawnZobristKey;
     if (enPassant != -1) key ^= Zobrist::EN_PASSANT[enPassant];
-    key ^= Zobrist::SIDE ^ Zobrist::W_CASTLING_RIGHTS[white_castle] ^ Zobrist::B_CASTLING_RIGHTS[black_castle];
+    key ^= Zobrist::SIDE;
+    const int oldWhiteCastle = white_castle;
+    const int oldBlackCastle = black_castle;
 
     enPassant = -1;
     toMove = -toMove;
@@ -131,16 +142,19 @@ void Board::makeMove(int move) {
     }
 
     // Castling rights: a king move clears its side's; a move from or onto a corner clears that
-    // corner's right (a1 is tested before h1).
-    if (white_castle != 0) {
-        if (piece == D::W_KING) white_castle = 0;
-        else if (to == 0 || from == 0) white_castle = (white_castle == 1 || white_castle == 3) ? 1 : 0;
-        else if (to == 7 || from == 7) white_castle = (white_castle == 2 || white_castle == 3) ? 2 : 0;
-    }
-    if (black_castle != 0) {
-        if (piece == D::B_KING) black_castle = 0;
-        else if (to == 112 || from == 112) black_castle = (black_castle == 1 || black_castle == 3) ? 1 : 0;
-        else if (to == 119 || from == 119) black_castle = (black_castle == 2 || black_castle == 3) ? 2 : 0;
+    // corner's right (a1 is tested before h1). Nothing else can change them.
+    if ((white_castle | black_castle) != 0 &&
+        (piece == D::W_KING || piece == D::B_KING || CASTLE_CORNER[from] || CASTLE_CORNER[to])) {
+        if (white_castle != 0) {
+            if (piece == D::W_KING) white_castle = 0;
+            else if (to == 0 || from == 0) white_castle = (white_castle == 1 || white_castle == 3) ? 1 : 0;
+            else if (to == 7 || from == 7) white_castle = (white_castle == 2 || white_castle == 3) ? 2 : 0;
+        }
+        if (black_castle != 0) {
+            if (piece == D::B_KING) black_castle = 0;
+            else if (to == 112 || from == 112) black_castle = (black_castle == 1 || black_castle == 3) ? 1 : 0;
+            else if (to == 119 || from == 119) black_castle = (black_castle == 2 || black_castle == 3) ? 2 : 0;
+        }
     }
 
     if (captured != 0 && type != D::EN_PASSANT_CAPTURE) {
@@ -149,7 +163,10 @@ void Board::makeMove(int move) {
         if (captured == -moverPawn) pawnKey ^= k;
     }
 
-    key ^= Zobrist::W_CASTLING_RIGHTS[white_castle] ^ Zobrist::B_CASTLING_RIGHTS[black_castle];
+    if (white_castle != oldWhiteCastle)
+        key ^= Zobrist::W_CASTLING_RIGHTS[oldWhiteCastle] ^ Zobrist::W_CASTLING_RIGHTS[white_castle];
+    if (black_castle != oldBlackCastle)
+        key ^= Zobrist::B_CASTLING_RIGHTS[oldBlackCastle] ^ Zobrist::B_CASTLING_RIGHTS[black_castle];
     if (enPassant != -1) key ^= Zobrist::EN_PASSANT[enPassant];
     zobristKey = key;
     pawnZobristKey = pawnKey;
@@ -538,11 +555,16 @@ int Board::gen_noncaps(Move* moves, int startIndex) {
 }
 
 // The legal moves are the generated moves after which the mover's king is not attacked, in
-// generated order, packed from startIndex; the rest of the range is cleared to 0. King moves,
-// en-passant captures and every move out of check are tried on the board. Any other move can
-// expose the king only by leaving a line between the king and an enemy slider, so it is legal
-// unless its piece is pinned and it steps off the pin line; this gives the same answer as trying
-// it, without making it.
+// generated order, packed from startIndex; the rest of the range is cleared to 0.
+//
+// Legality as if every move were made and taken back, and the piece lists left exactly as that
+// would leave them: taking back a capture re-adds the captured piece at the end of its list, an en
+// passant the captured pawn, a promotion the pawn, and that order feeds every later generation.
+// Moves out of check, castling and en passant are tried on the board. A king step is legal when
+// its target is not attacked with the king lifted off its square. Any other move can expose the
+// king only by leaving the line between the king and an enemy slider, so it is legal unless its
+// piece is pinned and steps off the pin line. Those moves are not made; their list bookkeeping is
+// replayed in generated order instead.
 int Board::gen_allLegalMoves(Move* moves, int startIndex) {
     const int q = gen_noncaps(moves, startIndex);
     const int c = gen_caps(moves, startIndex + q);
@@ -595,22 +617,39 @@ int Board::gen_allLegalMoves(Move* moves, int startIndex) {
         }
     }
 
+    const int kingCode = side == 1 ? D::W_KING : D::B_KING;
+    PieceList& ownPawns = side == 1 ? w_pawns : b_pawns;
     for (int j = startIndex; j < end; ++j) {
         const int m = moves[j].move;
         moves[j].move = 0;
         const int from = Move::fromIndex(m);
+        const int to = Move::toIndex(m);
+        const int type = Move::moveType(m);
         bool legal = true;
-        if (from == king || Move::moveType(m) == D::EN_PASSANT_CAPTURE) {
-            legal = legalByTrying(m, king);
+        if (type == D::EN_PASSANT_CAPTURE || type == D::SHORT_CASTLE || type == D::LONG_CASTLE) {
+            if (legalByTrying(m, king)) moves[startIndex + k++].move = m;
+            continue;
+        }
+        if (from == king) {
+            // The captured piece on the target neither attacks its own square nor blocks a line to it.
+            boardArray[from] = 0;
+            legal = !isAttacked(to, -side);
+            boardArray[from] = kingCode;
         } else {
             for (int p = 0; p < pins; ++p) {
                 if (pinnedSquares[p] != from) continue;
-                const int to = Move::toIndex(m);
                 const int code = attackCode(to, king);
                 legal = code >= D::ATTACK_KQR && code <= D::ATTACK_QB && D::DELTA_ARRAY[to - king + 128] == pinSteps[p];
                 break;
             }
         }
+        // What making and taking back the move does to the lists.
+        const int captured = Move::capture(m);
+        if (captured != 0) {
+            if (captured == D::W_KING || captured == D::B_KING) reportKingCapture(captured);
+            else cycleToEnd(listFor(captured), to);
+        }
+        if (type >= D::PROMOTION_QUEEN) cycleToEnd(ownPawns, from);
         if (legal) moves[startIndex + k++].move = m;
     }
     return k;

@@ -30,11 +30,36 @@ constexpr int QUEEN_SEVENTH = 10;
 constexpr int ATTACKS_HEAVY_PIECE = 20;
 
 constexpr bool onBoard(int square) { return (square & 0x88) == 0; }
-constexpr int rankOf(int square) { return square / 16; }
-constexpr int fileOf(int square) { return square % 16; }
+// Squares here are always on the board, so never negative.
+constexpr int rankOf(int square) { return square >> 4; }
+constexpr int fileOf(int square) { return square & 15; }
 constexpr int absolute(int v) { return v < 0 ? -v : v; }
 constexpr int low(int summary) { return summary & 0xFFFF; }
 constexpr int high(int summary) { return summary >> 16; }
+
+// King distance by the difference of two on-board squares (index a - b + 128): on the 0x88 board
+// a difference fixes both the rank and the file distance.
+constexpr std::array<int, 257> makeDistanceByDifference() {
+    std::array<int, 257> table{};
+    for (int a = 0; a < 128; ++a)
+        for (int b = 0; b < 128; ++b)
+            if (onBoard(a) && onBoard(b)) table[a - b + 128] = Board::distance(a, b);
+    return table;
+}
+constexpr std::array<int, 257> DISTANCE_BY_DIFFERENCE = makeDistanceByDifference();
+
+// A tropism table read by square difference instead of distance.
+constexpr std::array<int, 257> byDifference(const std::array<int, 8>& byDistance) {
+    std::array<int, 257> table{};
+    for (int i = 0; i < 257; ++i) table[i] = byDistance[DISTANCE_BY_DIFFERENCE[i]];
+    return table;
+}
+constexpr std::array<int, 257> TROPISM_KNIGHT_BY_DIFFERENCE = byDifference(Evaluation::TROPISM_KNIGHT);
+constexpr std::array<int, 257> TROPISM_BISHOP_BY_DIFFERENCE = byDifference(Evaluation::TROPISM_BISHOP);
+constexpr std::array<int, 257> TROPISM_ROOK_BY_DIFFERENCE = byDifference(Evaluation::TROPISM_ROOK);
+constexpr std::array<int, 257> TROPISM_QUEEN_BY_DIFFERENCE = byDifference(Evaluation::TROPISM_QUEEN);
+static_assert(DISTANCE_BY_DIFFERENCE[0 - 119 + 128] == 7 && DISTANCE_BY_DIFFERENCE[6 - 4 + 128] == 2 &&
+              DISTANCE_BY_DIFFERENCE[7 - 16 + 128] == 7 && DISTANCE_BY_DIFFERENCE[128] == 0);
 
 // The marking rules. Done in unsigned so that the counter bits can never overflow a signed int.
 inline int markPawn(int x) {
@@ -551,6 +576,8 @@ int Evaluation::Terms::total() const {
 
 void Evaluation::computeTerms(const Board& board, bool usePawnHash, Terms& t) {
     const std::array<int, 128>& a = board.boardArray;
+    PawnTable& pawnTable = Settings::getInstance().getPawnHash();
+    if (usePawnHash && board.pawnZobristKey != 0) pawnTable.prefetch(board.pawnZobristKey);
 
     // Clear the working state in place.
     WB.fill(0);
@@ -608,7 +635,6 @@ void Evaluation::computeTerms(const Board& board, bool usePawnHash, Terms& t) {
 
     // Pawn structure, from the pawn table when it knows this pawn key.
     if (board.pawnZobristKey != 0) {
-        PawnTable& pawnTable = Settings::getInstance().getPawnHash();
         const int p = usePawnHash ? pawnTable.probePawnEval(board.pawnZobristKey) : PawnTable::EVAL_MISS;
         if (p != PawnTable::EVAL_MISS) {
             t.wPawns = (p & 0xFFFF) - 16383;
@@ -641,7 +667,7 @@ void Evaluation::computeTerms(const Board& board, bool usePawnHash, Terms& t) {
             if (a[sq - 17] == D::W_PAWN) t.wPosition += outpost;
         }
         t.wMobility += gen_attack_wknight(board, sq);
-        t.wTropism += TROPISM_KNIGHT[Board::distance(sq, bk)];
+        t.wTropism += TROPISM_KNIGHT_BY_DIFFERENCE[sq - bk + 128];
     }
     for (int i = 0; i < board.b_knights.count; ++i) {
         const int sq = board.b_knights.pieces[i];
@@ -653,7 +679,7 @@ void Evaluation::computeTerms(const Board& board, bool usePawnHash, Terms& t) {
             if (a[sq + 17] == D::B_PAWN) t.bPosition += outpost;
         }
         t.bMobility += gen_attack_bknight(board, sq);
-        t.bTropism += TROPISM_KNIGHT[Board::distance(sq, wk)];
+        t.bTropism += TROPISM_KNIGHT_BY_DIFFERENCE[sq - wk + 128];
     }
 
     // Bishops, then the pair.
@@ -662,14 +688,14 @@ void Evaluation::computeTerms(const Board& board, bool usePawnHash, Terms& t) {
         t.wMaterial += BISHOP_VALUE;
         t.wPosition += opening ? W_BISHOP_POS[sq] : BISHOP_POS_ENDING[sq];
         t.wMobility += gen_attack_wbishop(board, sq);
-        t.wTropism += TROPISM_BISHOP[Board::distance(sq, bk)];
+        t.wTropism += TROPISM_BISHOP_BY_DIFFERENCE[sq - bk + 128];
     }
     for (int i = 0; i < board.b_bishops.count; ++i) {
         const int sq = board.b_bishops.pieces[i];
         t.bMaterial += BISHOP_VALUE;
         t.bPosition += opening ? B_BISHOP_POS[sq] : BISHOP_POS_ENDING[sq];
         t.bMobility += gen_attack_bbishop(board, sq);
-        t.bTropism += TROPISM_BISHOP[Board::distance(sq, wk)];
+        t.bTropism += TROPISM_BISHOP_BY_DIFFERENCE[sq - wk + 128];
     }
     if (board.w_bishops.count >= 2) t.wPosition += BISHOP_PAIR_BONUS;
     if (board.b_bishops.count >= 2) t.bPosition += BISHOP_PAIR_BONUS;
@@ -685,7 +711,7 @@ void Evaluation::computeTerms(const Board& board, bool usePawnHash, Terms& t) {
         if (w_pawnPos[f + 1] == 0) t.wPosition += b_pawnPos[f + 1] != 0 ? ROOK_HALF_OPEN_FILE : ROOK_OPEN_FILE;
         if (rankOf(sq) == 6 && blackSeventh) t.wPosition += ROOK_SEVENTH;
         t.wMobility += gen_attack_wrook(board, sq);
-        t.wTropism += TROPISM_ROOK[Board::distance(sq, bk)];
+        t.wTropism += TROPISM_ROOK_BY_DIFFERENCE[sq - bk + 128];
     }
     for (int i = 0; i < board.b_rooks.count; ++i) {
         const int sq = board.b_rooks.pieces[i];
@@ -695,7 +721,7 @@ void Evaluation::computeTerms(const Board& board, bool usePawnHash, Terms& t) {
         if (b_pawnPos[f + 1] == 0) t.bPosition += w_pawnPos[f + 1] != 0 ? ROOK_HALF_OPEN_FILE : ROOK_OPEN_FILE;
         if (rankOf(sq) == 1 && whiteSecond) t.bPosition += ROOK_SEVENTH;
         t.bMobility += gen_attack_brook(board, sq);
-        t.bTropism += TROPISM_ROOK[Board::distance(sq, wk)];
+        t.bTropism += TROPISM_ROOK_BY_DIFFERENCE[sq - wk + 128];
     }
 
     // Queens.
@@ -705,7 +731,7 @@ void Evaluation::computeTerms(const Board& board, bool usePawnHash, Terms& t) {
         t.wPosition += opening ? W_QUEEN_POS[sq] : QUEEN_POS_ENDING[sq];
         if (rankOf(sq) == 6 && blackSeventh) t.wPosition += QUEEN_SEVENTH;
         t.wMobility += gen_attack_wqueen(board, sq);
-        t.wTropism += TROPISM_QUEEN[Board::distance(sq, bk)];
+        t.wTropism += TROPISM_QUEEN_BY_DIFFERENCE[sq - bk + 128];
     }
     for (int i = 0; i < board.b_queens.count; ++i) {
         const int sq = board.b_queens.pieces[i];
@@ -713,7 +739,7 @@ void Evaluation::computeTerms(const Board& board, bool usePawnHash, Terms& t) {
         t.bPosition += opening ? B_QUEEN_POS[sq] : QUEEN_POS_ENDING[sq];
         if (rankOf(sq) == 1 && whiteSecond) t.bPosition += QUEEN_SEVENTH;
         t.bMobility += gen_attack_bqueen(board, sq);
-        t.bTropism += TROPISM_QUEEN[Board::distance(sq, wk)];
+        t.bTropism += TROPISM_QUEEN_BY_DIFFERENCE[sq - wk + 128];
     }
 
     // Kings.

@@ -11,8 +11,10 @@
 #include "def/Definitions.h"
 #include "main/Settings.h"
 #include "main/Uci.h"
+#include "transtable/EvalTable.h"
 #include "transtable/RepTable.h"
 #include "transtable/TranspositionTable.h"
+#include "transtable/Zobrist.h"
 
 using D = Definitions;
 
@@ -41,6 +43,31 @@ constexpr int PROGRESS_MIN_BUDGET = 1000;
 constexpr double SOFT_TIME_FRACTION = 0.9;
 constexpr int HISTORY_RATIO_SCALE = 1000;
 constexpr int QS_VICTIM_FACTOR = 256;
+
+// The key the position will have after `move`, only to fetch the child's table slot ahead of
+// time: castling rights the move changes, promotions and the squares of en passant are left out,
+// and a wrong guess merely fetches a slot in vain.
+std::int64_t keyAfter(const Board& board, int move) {
+    const int from = Move::fromIndex(move);
+    const int to = Move::toIndex(move);
+    const int piece = Move::pieceMoving(move);
+    const int captured = Move::capture(move);
+    const int c = piece > 0 ? 0 : 1;
+    const auto& K = Zobrist::PIECES;
+    const int kind = (piece > 0 ? piece : -piece) - 1;
+    std::int64_t key = board.zobristKey ^ Zobrist::SIDE ^ K[kind][c][from] ^ K[kind][c][to];
+    if (captured != 0) key ^= K[(captured > 0 ? captured : -captured) - 1][1 - c][to];
+    if (board.enPassant != -1) key ^= Zobrist::EN_PASSANT[board.enPassant];
+    return key;
+}
+
+// Fetches the slot the child of `move` will probe first: the transposition table when the child
+// searches at least a ply, the evaluation table when it is a quiescence node.
+inline void prefetchChild(const Board& board, int move, int childDepth) {
+    Settings& settings = Settings::getInstance();
+    if (childDepth >= ONE_PLY) settings.getTranspositionTable().prefetch(keyAfter(board, move));
+    else settings.getEvalHash().prefetch(keyAfter(board, move));
+}
 
 }  // namespace
 
@@ -342,6 +369,10 @@ bool Engine::tryMove(Board& board, Node& node, int m, bool quietPhase) {
 
     board.makeMove(m);
     ++nodesSearched;
+    // The child's first table probe: the transposition table above the horizon, the evaluation
+    // table at it. Only a hint to the memory system.
+    if (node.depth > 2 * ONE_PLY - 1) Settings::getInstance().getTranspositionTable().prefetch(board.zobristKey);
+    else Settings::getInstance().getEvalHash().prefetch(board.zobristKey);
     const int kingSquare = board.toMove == D::WHITE_TO_MOVE ? board.b_king.pieces[0] : board.w_king.pieces[0];
     if (board.isAttacked(kingSquare, board.toMove)) {
         board.unmakeMove(m);
@@ -413,12 +444,13 @@ int Engine::alphaBeta(Board& board, int depth, int alpha, int beta, bool allowNu
     if (board.movesFifty >= 100) return 0;
 
     // Transposition cutoff, by the depth before the check extension.
-    if (tt.entryExists(key) && tt.getDepth(key) >= plies) {
-        const int flag = tt.getFlag(key);
-        const int eval = tt.getEval(key);
+    if (const int* entry = tt.find(key); entry != nullptr && entry[0] != 0 &&
+                                         TranspositionTable::depthOf(entry[0]) >= plies) {
+        const int flag = TranspositionTable::flagOf(entry[0]);
+        const int eval = TranspositionTable::evalOf(entry[0]);
         if (flag == TranspositionTable::HASH_EXACT || (flag == TranspositionTable::HASH_UPPER && eval <= alpha) ||
             (flag == TranspositionTable::HASH_LOWER && eval >= beta)) {
-            searchMoves[ply][0].move = tt.getMove(key);
+            searchMoves[ply][0].move = entry[1];
             return eval;
         }
     }
@@ -446,7 +478,9 @@ int Engine::alphaBeta(Board& board, int depth, int alpha, int beta, bool allowNu
     if (stopSearch) return 0;
 
     // Hash move, or one found by a shallower search of a principal-variation node.
-    int hashMove = tt.getMove(key);
+    // Probed again: the null-move search may have stored into this slot.
+    const int* entry = tt.find(key);
+    int hashMove = entry != nullptr ? entry[1] : 0;
     if (hashMove != 0) {
         if (!board.validateHashMove(hashMove)) hashMove = 0;
     } else if (beta - alpha > 1 && plies >= IID_MIN_PLIES) {
@@ -479,6 +513,7 @@ int Engine::alphaBeta(Board& board, int depth, int alpha, int beta, bool allowNu
     const int goodEnd = firstLosing < 0 ? count : firstLosing;
     for (int i = 0; i < goodEnd; ++i) {
         if (row[i].score == ORDER_SKIP) continue;
+        if (i + 1 < goodEnd) prefetchChild(board, row[i + 1].move, depth - ONE_PLY);
         if (tryMove(board, node, row[i].move, false)) return node.cutScore;
     }
 
@@ -511,6 +546,7 @@ int Engine::alphaBeta(Board& board, int depth, int alpha, int beta, bool allowNu
     sortMoves(row, count, end);
     for (int i = count; i < end; ++i) {
         if (row[i].score == ORDER_SKIP) continue;
+        if (i + 1 < end) prefetchChild(board, row[i + 1].move, depth - ONE_PLY);
         if (tryMove(board, node, row[i].move, true)) return node.cutScore;
     }
 
@@ -567,9 +603,12 @@ int Engine::quiescentSearch(Board& board, int alpha, int beta, int ply) {
         count = board.gen_checkEvasions(row, 0);
     }
 
+    const EvalTable& evalTable = Settings::getInstance().getEvalHash();
     int movesSearched = 0;
+    if (count > 0) evalTable.prefetch(keyAfter(board, row[0].move));
     for (int i = 0; i < count; ++i) {
         const int m = row[i].move;
+        if (i + 1 < count) evalTable.prefetch(keyAfter(board, row[i + 1].move));
         // Exchange pruning, only where the capturer is worth more than its victim.
         if (!inCheck && Move::moveType(m) != D::PROMOTION_QUEEN &&
             Evaluation::PIECE_VALUE_ARRAY_ABS[Move::capture(m) + 7] <
@@ -578,6 +617,7 @@ int Engine::quiescentSearch(Board& board, int alpha, int beta, int ply) {
             continue;
         board.makeMove(m);
         ++nodesSearched;
+        evalTable.prefetch(board.zobristKey);
         const int kingSquare = board.toMove == D::WHITE_TO_MOVE ? board.b_king.pieces[0] : board.w_king.pieces[0];
         if (board.isAttacked(kingSquare, board.toMove)) {
             board.unmakeMove(m);

@@ -11,17 +11,19 @@ inline int upperHalf(std::int64_t key) { return static_cast<int>(static_cast<std
 }  // namespace
 
 PawnTable::PawnTable(int megabytes)
-    : HASHSIZE((megabytes * 262144) / 3), hashtable(static_cast<std::size_t>(HASHSIZE) * 3, 0) {}
+    : HASHSIZE((megabytes * 262144) / 3),
+      hashtable(static_cast<std::size_t>(HASHSIZE) * 3, 0),
+      slots(static_cast<std::uint64_t>(HASHSIZE)) {}
 
 int PawnTable::probePawnEval(std::int64_t key) const {
-    const std::size_t base = static_cast<std::size_t>(key % HASHSIZE) * 3;
+    const std::size_t base = slotOf(key);
     if (hashtable[base + 2] != upperHalf(key)) return EVAL_MISS;
     Evaluation::passers = hashtable[base + 1];
     return hashtable[base];
 }
 
 void PawnTable::recordPawnEval(std::int64_t key, int white, int black, int passers) {
-    const std::size_t base = static_cast<std::size_t>(key % HASHSIZE) * 3;
+    const std::size_t base = slotOf(key);
     // Both scores are offset into their 16-bit halves; packed unsigned so nothing overflows.
     const std::uint32_t packed = ((static_cast<std::uint32_t>(black) + 16383u) << 16) +
                                  (static_cast<std::uint32_t>(white) + 16383u);

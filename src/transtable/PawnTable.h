@@ -3,6 +3,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "transtable/SlotIndex.h"
+#include "transtable/TableMemory.h"
+
 // Direct-mapped cache of the two pawn-structure scores and the passer file set, keyed by the pawn
 // key and always replaced. Entry: three ints, ((black + 16383) << 16) + (white + 16383), the
 // passers bit set, and the upper 32 bits of the key.
@@ -11,7 +14,7 @@ public:
     static constexpr int EVAL_MISS = 32001;
 
     int HASHSIZE = 0;
-    std::vector<int> hashtable;
+    std::vector<int, TableAllocator<int>> hashtable;
 
     explicit PawnTable(int megabytes);
 
@@ -19,4 +22,14 @@ public:
     int probePawnEval(std::int64_t key) const;
     void recordPawnEval(std::int64_t key, int white, int black, int passers);
     void clear();
+    // Asks the memory system for the key's slot ahead of its probe; changes nothing.
+    void prefetch(std::int64_t key) const { __builtin_prefetch(hashtable.data() + slotOf(key)); }
+
+private:
+    SlotIndex slots;
+
+    // Index of word 0 of the key's slot: 3 * (key mod HASHSIZE).
+    std::size_t slotOf(std::int64_t key) const {
+        return static_cast<std::size_t>(slots.of(static_cast<std::uint64_t>(key))) * 3;
+    }
 };

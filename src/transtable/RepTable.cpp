@@ -2,12 +2,8 @@
 
 #include <algorithm>
 
-RepTable::RepTable(int size) : HASHSIZE(size), hashtable(static_cast<std::size_t>(size), 0) {}
-
-int RepTable::homeSlot(std::int64_t key) const {
-    // Keys are never negative, so the remainder is a valid slot.
-    return static_cast<int>(key % HASHSIZE);
-}
+RepTable::RepTable(int size)
+    : HASHSIZE(size), hashtable(static_cast<std::size_t>(size), 0), slots(static_cast<std::uint64_t>(size)) {}
 
 void RepTable::recordRep(std::int64_t key) {
     const int h = homeSlot(key);
@@ -16,8 +12,9 @@ void RepTable::recordRep(std::int64_t key) {
         return;
     }
     // Only the home slot is compared: a copy further along the chain is stored once more.
+    int s = h;
     for (int i = 1; i < HASHSIZE; ++i) {
-        const int s = (h + i) % HASHSIZE;
+        s = nextSlot(s);
         if (hashtable[s] == 0) {
             hashtable[s] = key;
             return;
@@ -29,8 +26,9 @@ bool RepTable::repExists(std::int64_t key) const {
     const int h = homeSlot(key);
     if (hashtable[h] == 0) return false;
     if (hashtable[h] == key) return true;
+    int s = h;
     for (int i = 1; i < HASHSIZE; ++i) {
-        const int s = (h + i) % HASHSIZE;
+        s = nextSlot(s);
         if (hashtable[s] == 0) return false;
         if (hashtable[s] == key) return true;
     }
@@ -45,8 +43,9 @@ void RepTable::removeRep(std::int64_t key) {
     }
     // Empty slots do not end this scan; removals come in reverse order of insertion, so emptying
     // the slot never cuts a chain that is still needed.
+    int s = h;
     for (int i = 1; i < HASHSIZE; ++i) {
-        const int s = (h + i) % HASHSIZE;
+        s = nextSlot(s);
         if (hashtable[s] == key) {
             hashtable[s] = 0;
             return;

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "transtable/SlotIndex.h"
+
 // A hash set of position keys with linear probing. Keys of the game are removed only all at once
 // by clear(); keys of the search path are removed in the reverse order of their insertion, which
 // is what makes emptying a slot on removal sound. 0 marks an empty slot.
@@ -19,5 +21,10 @@ public:
     void clear();
 
 private:
-    int homeSlot(std::int64_t key) const;
+    SlotIndex slots;
+
+    // key mod HASHSIZE; keys are never negative, so it is a valid slot.
+    int homeSlot(std::int64_t key) const { return static_cast<int>(slots.of(static_cast<std::uint64_t>(key))); }
+    // The slot after `s`, wrapping from HASHSIZE - 1 to 0.
+    int nextSlot(int s) const { return s + 1 == HASHSIZE ? 0 : s + 1; }
 };

@@ -9,22 +9,12 @@ namespace {
 
 constexpr int PV_WALK_LIMIT = 20;  // longest line collectPV follows
 
-inline int upperHalf(std::int64_t key) { return static_cast<int>(static_cast<std::uint64_t>(key) >> 32); }
-inline int lowerHalf(std::int64_t key) { return static_cast<int>(static_cast<std::uint32_t>(key)); }
-
 }  // namespace
 
 TranspositionTable::TranspositionTable(int megabytes)
-    : HASHSIZE(megabytes * 65536), hashtable(static_cast<std::size_t>(HASHSIZE) * 4, 0) {}
-
-std::size_t TranspositionTable::slotOf(std::int64_t key) const {
-    // Keys are never negative, so the remainder is a valid slot.
-    return static_cast<std::size_t>(key % HASHSIZE) * 4;
-}
-
-bool TranspositionTable::keyMatches(std::size_t base, std::int64_t key) const {
-    return hashtable[base + 2] == upperHalf(key) && hashtable[base + 3] == lowerHalf(key);
-}
+    : HASHSIZE(megabytes * 65536),
+      hashtable(static_cast<std::size_t>(HASHSIZE) * 4, 0),
+      slots(static_cast<std::uint64_t>(HASHSIZE)) {}
 
 void TranspositionTable::record(std::int64_t key, int depth, int kind, int score, int move) {
     const std::size_t base = slotOf(key);
@@ -45,17 +35,17 @@ bool TranspositionTable::entryExists(std::int64_t key) const {
 
 int TranspositionTable::getDepth(std::int64_t key) const {
     const std::size_t base = slotOf(key);
-    return keyMatches(base, key) ? hashtable[base] >> 22 : 0;
+    return keyMatches(base, key) ? depthOf(hashtable[base]) : 0;
 }
 
 int TranspositionTable::getFlag(std::int64_t key) const {
     const std::size_t base = slotOf(key);
-    return keyMatches(base, key) ? (hashtable[base] >> 20) & 3 : 0;
+    return keyMatches(base, key) ? flagOf(hashtable[base]) : 0;
 }
 
 int TranspositionTable::getEval(std::int64_t key) const {
     const std::size_t base = slotOf(key);
-    return keyMatches(base, key) ? (hashtable[base] & 0x3FFFF) - 0x1FFFF : 0;
+    return keyMatches(base, key) ? evalOf(hashtable[base]) : 0;
 }
 
 int TranspositionTable::getMove(std::int64_t key) const {

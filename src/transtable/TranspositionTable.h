@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "transtable/SlotIndex.h"
+#include "transtable/TableMemory.h"
+
 class Board;
 
 // Direct-mapped: one 16-byte entry per slot (four ints), always replaced: the newest store wins,
@@ -20,7 +23,7 @@ public:
     static constexpr int PV_LENGTH = 128;  // size of the line collectPV returns
 
     int HASHSIZE = 0;
-    std::vector<int> hashtable;
+    std::vector<int, TableAllocator<int>> hashtable;
 
     explicit TranspositionTable(int megabytes);
 
@@ -35,8 +38,29 @@ public:
     // unchanged afterwards. The rest of the line is 0.
     std::array<int, PV_LENGTH> collectPV(Board& board) const;
 
+    // The four words of the key's slot when words 2 and 3 hold this key, else nullptr: one slot
+    // computation for what the getters would read one by one.
+    const int* find(std::int64_t key) const {
+        const int* e = hashtable.data() + slotOf(key);
+        return e[2] == upperHalf(key) && e[3] == lowerHalf(key) ? e : nullptr;
+    }
+    // Decoding of word 0 of an entry.
+    static int depthOf(int word) { return word >> 22; }
+    static int flagOf(int word) { return (word >> 20) & 3; }
+    static int evalOf(int word) { return (word & 0x3FFFF) - 0x1FFFF; }
+    // Asks the memory system for the key's slot ahead of its probe; changes nothing.
+    void prefetch(std::int64_t key) const { __builtin_prefetch(hashtable.data() + slotOf(key)); }
+
 private:
-    // Index of word 0 of the key's slot.
-    std::size_t slotOf(std::int64_t key) const;
-    bool keyMatches(std::size_t base, std::int64_t key) const;
+    SlotIndex slots;
+
+    static int upperHalf(std::int64_t key) { return static_cast<int>(static_cast<std::uint64_t>(key) >> 32); }
+    static int lowerHalf(std::int64_t key) { return static_cast<int>(static_cast<std::uint32_t>(key)); }
+    // Index of word 0 of the key's slot: 4 * (key mod HASHSIZE).
+    std::size_t slotOf(std::int64_t key) const {
+        return static_cast<std::size_t>(slots.of(static_cast<std::uint64_t>(key))) * 4;
+    }
+    bool keyMatches(std::size_t base, std::int64_t key) const {
+        return hashtable[base + 2] == upperHalf(key) && hashtable[base + 3] == lowerHalf(key);
+    }
 };
