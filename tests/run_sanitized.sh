@@ -2,8 +2,10 @@
 # Builds the program and the whole test suite with AddressSanitizer and UndefinedBehaviorSanitizer
 # (every finding is fatal) in build-asan/ and runs ctest there.
 # Usage: tests/run_sanitized.sh [ctest arguments ...]
-# VARNOLT_SANITIZED=1 is set for the tests: the few that only measure or grind through large
-# searches skip themselves under it (they are run by the ordinary build).
+# The whole suite runs here; what it skips is skipped in the ordinary build too (VARNOLT_SLOW),
+# except the two resident-memory tests, which mean nothing under the address sanitizer and skip
+# themselves when built with it. VARNOLT_SANITIZED=1 is exported for any test that would be too
+# slow under the sanitizers; none needs it at present.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs="${VARNOLT_JOBS:-4}"

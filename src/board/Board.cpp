@@ -127,6 +127,12 @@ ParsedFen parseFen(const std::string& rawText, int previousToMove) {
         }
     }
     if (rank != 0 || fileIndex != 8) throw FenError("the placement does not cover eight ranks of eight squares");
+    // Every promotion adds a piece to a list: a pawn must not be able to make an eleventh.
+    for (const int side : {1, -1})
+        for (const int kind : {D::W_QUEEN, D::W_ROOK, D::W_BISHOP, D::W_KNIGHT})
+            if (counts[side * kind + 6] + counts[side * D::W_PAWN + 6] > Board::PIECE_LIST_SIZE)
+                throw FenError(std::string("a promotion could make more than ten pieces of the kind '") +
+                               PIECE_LETTERS[side * kind + 6] + "'");
     if (counts[D::W_KING + 6] != 1) throw FenError("white does not have exactly one king");
     if (counts[D::B_KING + 6] != 1) throw FenError("black does not have exactly one king");
 

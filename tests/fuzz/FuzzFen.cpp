@@ -1,10 +1,12 @@
 // Fuzz target: any text given to inputFen either is refused with FenError (the board unchanged) or
-// yields a position the rest of the engine can work with.
+// yields a position the rest of the engine can work with: evaluated, and every move two plies
+// deep made and taken back with the lists and keys intact.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "board/Board.h"
+#include "board/Evaluation.h"
 #include "test/Perft.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -19,6 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     board.getFen();
+    Evaluation::evaluate(board);
     Perft::miniMax(board, 2);
+    if (!board.consistencyFault().empty()) __builtin_trap();
     return 0;
 }

@@ -21,7 +21,7 @@ for target in "${targets[@]}"; do
   dict=()
   [ -f "tests/fuzz/${target#fuzz}.dict" ] && dict=(-dict="tests/fuzz/${target#fuzz}.dict")
   echo "== ${target}: ${seconds}s"
-  if ! (cd build-fuzz && ./"$target" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 \
+  if ! (cd build-fuzz && ./"$target" -max_total_time="$seconds" -seed="${FUZZ_SEED:-0}" -timeout=20 -rss_limit_mb=4096 \
         -artifact_prefix="crashes/${target}/" -print_final_stats=1 "${dict[@]/#-dict=/-dict=../}" \
         "corpus/${target}" "../${corpus_seed}" </dev/null 2>"fuzz-${target}.log"); then
     echo "FAILED: ${target} (see build-fuzz/fuzz-${target}.log)"; tail -40 "build-fuzz/fuzz-${target}.log"; status=1

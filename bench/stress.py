@@ -1,0 +1,634 @@
+#!/usr/bin/env python3
+"""Stress run of both front ends: random and mutated command lines by the thousand.
+
+Each mode (UCI and console) gets --lines lines, sent in runs of --chunk lines to a fresh process.
+The lines are real commands and their mutations: truncated, words duplicated, dropped or swapped,
+garbage bytes and huge numbers inserted, random FENs, move lists with illegal and very long
+content, setoption with absurd values, go and search with odd limits. Every search is kept tiny
+(depth 1 to 3 or a few milliseconds) so that a run ends in seconds; what would search longer is
+replaced by "go depth 1" (UCI) or a depth-2 command (console) before it is sent.
+
+A host waits for "bestmove" before it sends more, and so does this script after each "go" (and
+after each console "search": a timed search reads the input it finds waiting). Everything else is
+written without waiting. At the end of a run, UCI mode must answer every "isready" with "readyok"
+and the console must have shown one prompt per line; then "quit" must end the program with exit
+status 0. A run that does not finish within --timeout seconds counts as a hang. Messages on the
+standard error stream are allowed; sanitizer reports are not. A failed run's lines are kept in
+bench/out/ for replay.
+
+Usage: bench/stress.py [--lines 100000] [--chunk 5000] [--binary build/varnolt] [--seed N]
+"""
+
+import argparse
+import os
+import random
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+
+VALID_FENS = [
+    "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+    "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+    "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+    "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
+    "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8",
+    "4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 2",
+    "4k3/8/8/p3P3/8/8/8/4K3 w - d6 0 2",
+    "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1",
+    "6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1",
+    "R5k1/5ppp/8/8/8/8/8/6K1 b - - 1 1",
+    "QQQQQQQQ/QQ6/8/8/8/8/8/K5k1 b - - 0 1",
+    "k7/8/8/8/8/8/qqqqqqqq/qq5K w - - 0 1",
+    "QQQQQQQQ/QQQ5/8/8/8/8/8/K5k1 b - - 0 1",
+    "8/8/8/8/8/8/8/K6k w - -",
+    "8/8/8/8/8/8/8/K6k b - - 99 999999999",
+]
+
+SHUFFLE = ["g1f3", "g8f6", "f3g1", "f6g8"]
+HUGE = ["2147483647", "2147483648", "-2147483648", "-2147483649", "99999999999999999999", "0", "-0",
+        "-1", "00000000000000000001", "1e9", "0x10", "+5", "--1", "", "9" * 400]
+GARBAGE_CHARS = [chr(c) for c in range(1, 256) if chr(c) not in "\r\n"] + ["\0"]
+
+
+def parse_int(text):
+    """An optional "-" and decimal digits, the whole text, within the 32-bit range."""
+    body = text[1:] if text.startswith("-") else text
+    if not body or not all("0" <= c <= "9" for c in body):
+        return None
+    value = int(text)
+    return value if -2**31 <= value < 2**31 else None
+
+
+def split(line):
+    """Cut at every single space; empty words at the end are dropped."""
+    words = line.split(" ")
+    while words and words[-1] == "":
+        words.pop()
+    return words
+
+
+def wrap32(value):
+    return (value + 2**31) % 2**32 - 2**31
+
+
+def budget(time_left, increment, movetime):
+    """The search's time budget of a move in milliseconds."""
+    if movetime != 0:
+        return movetime
+    t = wrap32(int(time_left / 40) + increment)
+    if t >= time_left:
+        t = wrap32(time_left - 500)
+    if t < 0:
+        t = 100
+    return t
+
+
+def encode(text):
+    return text.encode("latin-1")
+
+
+# ------------------------------------------------------------------------------------------------
+# Line makers
+
+
+def random_square(rng):
+    return rng.choice("abcdefgh") + rng.choice("12345678")
+
+
+def random_move(rng):
+    move = random_square(rng) + random_square(rng)
+    if rng.random() < 0.1:
+        move += rng.choice("qrbnkx")
+    return move
+
+
+def random_placement(rng):
+    if rng.random() < 0.1:  # ten or eleven of a kind
+        count = rng.choice([10, 10, 11])
+        letter = rng.choice("QRBNqrbn")
+        squares = [letter] * count + ["K", "k"] + ["1"] * (64 - count - 2)
+        rng.shuffle(squares)
+    else:
+        pieces = ["K", "k"] + [rng.choice("QRBNPqrbnp") for _ in range(rng.randint(0, 20))]
+        squares = pieces + ["1"] * (64 - len(pieces))
+        rng.shuffle(squares)
+    ranks = []
+    for r in range(8):
+        row, empty = "", 0
+        for c in squares[r * 8:(r + 1) * 8]:
+            if c == "1":
+                empty += 1
+                continue
+            if empty:
+                row += str(empty)
+            row, empty = row + c, 0
+        if empty:
+            row += str(empty)
+        ranks.append(row)
+    return "/".join(ranks)
+
+
+def random_fen(rng):
+    if rng.random() < 0.3:
+        return rng.choice(VALID_FENS)
+    fields = [random_placement(rng), rng.choice(["w", "b", "x", "W"]),
+              rng.choice(["-", "KQkq", "Kq", "QK", "kqKQ", "x"]),
+              rng.choice(["-", "-", "e3", "d6", "a6", "h3", "e4", "z9"]),
+              rng.choice(["0", "12", "99", "100", "-1", "x"]), rng.choice(["1", "40", "999999999", "1234567890", "x"])]
+    return " ".join(fields[:rng.randint(1, 6)])
+
+
+def move_list(rng):
+    roll = rng.random()
+    if roll < 0.02:  # thousands of moves: past the history's size
+        return " ".join(SHUFFLE * rng.randint(900, 1300))
+    if roll < 0.3:
+        return " ".join(SHUFFLE * rng.randint(1, 20))
+    words = []
+    for _ in range(rng.randint(0, 40)):
+        r = rng.random()
+        if r < 0.6:
+            words.append(random_move(rng))
+        elif r < 0.8:
+            words.append(rng.choice(["e2e4", "e7e5", "g1f3", "b8c6", "e1g1", "e8g8", "a7a8q"]))
+        elif r < 0.95:
+            words.append(rng.choice(["", "moves", "x", "0000", "e2", "e2e4e5"]))
+        else:
+            words.append("e2e4" * rng.randint(100, 3000))
+    return " ".join(words)
+
+
+def uci_position(rng):
+    head = "position startpos" if rng.random() < 0.5 else "position fen " + random_fen(rng)
+    if rng.random() < 0.7:
+        head += " moves " + move_list(rng)
+    return head
+
+
+def uci_go(rng):
+    roll = rng.random()
+    if roll < 0.35:
+        return rng.choice(["go depth 1", "go depth 1", "go depth 2", "go depth 3", "go depth -1", "go depth 0",
+                           "go depth x", "go depth", "go depth  1", "go depth 1 ", "go depth 2147483648"])
+    if roll < 0.55:
+        return rng.choice(["go movetime 1", "go movetime 2", "go movetime 0", "go movetime -5", "go movetime x",
+                           "go movetime", "go movetime 1000000000000"])
+    if roll < 0.8:
+        words = ["go"]
+        for key in rng.sample(["wtime", "btime", "winc", "binc", "movestogo", "nodes", "mate", "searchmoves"],
+                              rng.randint(0, 5)):
+            words += [key, rng.choice(["0", "1", "50", "100", "200", "-100", "x", "2147483647", "99999999999"])]
+        return " ".join(words)
+    return rng.choice(["go infinite", "go ponder", "go ponder wtime 100 btime 100", "go wtime 100 btime 100 ponder",
+                       "go", "go ", "go infinite depth 1", "gox", "go  depth 1"])
+
+
+def uci_setoption(rng):
+    name = rng.choice(["Hash", "EvalHash", "PawnHash", "Ponder", "OwnBook", "hash", "Threads", ""])
+    value = rng.choice(["1", "2", "8", "16", "32", "33", "0", "-1", "512", "513", "true", "TRUE", "false", "yes",
+                        "abc", ""] + HUGE)
+    words = ["setoption", "name", name, "value", value]
+    if rng.random() < 0.1:
+        words.append("extra")
+    if rng.random() < 0.1:
+        del words[rng.randrange(len(words))]
+    return " ".join(words)
+
+
+def garbage(rng):
+    return "".join(rng.choice(GARBAGE_CHARS) for _ in range(rng.randint(0, 60)))
+
+
+def mutate(rng, line):
+    for _ in range(rng.randint(1, 3)):
+        words = line.split(" ")
+        roll = rng.random()
+        if roll < 0.2 and line:
+            line = line[:rng.randrange(len(line) + 1)]
+        elif roll < 0.35:
+            i = rng.randrange(len(words))
+            words.insert(i, words[i])
+            line = " ".join(words)
+        elif roll < 0.45 and len(words) > 1:
+            del words[rng.randrange(len(words))]
+            line = " ".join(words)
+        elif roll < 0.55 and len(words) > 1:
+            i, j = rng.randrange(len(words)), rng.randrange(len(words))
+            words[i], words[j] = words[j], words[i]
+            line = " ".join(words)
+        elif roll < 0.75:
+            at = rng.randrange(len(line) + 1)
+            line = line[:at] + garbage(rng)[:rng.randint(1, 8)] + line[at:]
+        elif roll < 0.9:
+            words[rng.randrange(len(words))] = rng.choice(HUGE)
+            line = " ".join(words)
+        else:
+            at = rng.randrange(len(line) + 1)
+            line = line[:at] + rng.choice(["  ", " ", "\t", "\0", "\x7f", "\xff"]) + line[at:]
+    return line
+
+
+# ------------------------------------------------------------------------------------------------
+# UCI mode
+
+
+class UciState:
+    """What persists between "go" lines: the depth limit and the fixed move time."""
+
+    def __init__(self):
+        self.depth = 0
+        self.movetime = 0
+
+
+def parse_go(line, state):
+    """The limits of a "go" line as the engine reads them; updates the persisting ones."""
+    infinite = len(line) >= 3 and line[3:] == "infinite"
+    clocks = {"wtime": 0, "btime": 0, "winc": 0, "binc": 0}
+    if infinite:
+        clocks["wtime"] = clocks["btime"] = 99990000
+    elif len(line) >= 9 and line[3:8] == "depth":
+        value = parse_int(line[9:])
+        if value is not None:
+            state.depth = value
+    elif len(line) >= 12 and line[3:11] == "movetime":
+        value = parse_int(line[12:])
+        if value is not None:
+            state.movetime = value
+    else:
+        words = split(line)
+        for i in range(1, len(words) - 1):
+            if words[i] in clocks:
+                value = parse_int(words[i + 1])
+                if value is not None:
+                    clocks[words[i]] = value
+    ponder = "ponder" in split(line)[1:]
+    return infinite, ponder, clocks
+
+
+def safe_go(line, state):
+    """The line as sent (a cheap search), and whether it waits for "stop" before answering."""
+    trial = UciState()
+    trial.depth, trial.movetime = state.depth, state.movetime
+    infinite, ponder, clocks = parse_go(line, trial)
+    holds = infinite or ponder
+    if trial.depth != 0:
+        cheap = trial.depth <= 3
+    elif holds:
+        cheap = True  # "stop" follows at once
+    else:
+        cheap = max(budget(clocks["wtime"], clocks["winc"], trial.movetime),
+                    budget(clocks["btime"], clocks["binc"], trial.movetime)) <= 300
+    if not cheap:
+        line, holds = "go depth 1", False
+        trial.depth = 1
+    state.depth, state.movetime = trial.depth, trial.movetime
+    return line, holds
+
+
+def uci_line(rng):
+    roll = rng.random()
+    if roll < 0.25:
+        line = uci_position(rng)
+    elif roll < 0.37:
+        line = uci_go(rng)
+    elif roll < 0.45:
+        line = uci_setoption(rng)
+    elif roll < 0.58:
+        line = rng.choice(["uci", "isready", "isready", "ucinewgame", "stop", "ponderhit", "debug on", "register later",
+                           "Uci", "ISREADY", "quit ", " quit", "position", "setoption", ""])
+    elif roll < 0.66:
+        line = garbage(rng)
+    else:
+        line = mutate(rng, rng.choice([uci_position, uci_go, uci_setoption])(rng))
+    return line
+
+
+def uci_script(rng, count):
+    """(line, kind) pairs: kind is "go", "hold" (a go answered after the next line) or ""."""
+    state = UciState()
+    script = []
+    while len(script) < count:
+        line = uci_line(rng)
+        if line == "quit":
+            line = "isready"
+        if line.startswith("go"):
+            line, holds = safe_go(line, state)
+            if holds:
+                script.append((line, "hold"))
+                script.append((rng.choice(["stop", "stop", "ponderhit"]) if "ponder" in split(line) else "stop", "go"))
+            else:
+                script.append((line, "go"))
+            continue
+        if line.startswith("setoption"):
+            words = split(line)
+            # Large tables are allocated and cleared at once: keep them rare.
+            if len(words) == 5 and words[2] == "Hash" and (parse_int(words[4]) or 0) > 32 and rng.random() < 0.95:
+                words[4] = str(rng.randint(1, 32))
+                line = " ".join(words)
+        if line == "ucinewgame":
+            state = UciState()
+        script.append((line, ""))
+    return script
+
+
+# ------------------------------------------------------------------------------------------------
+# Console mode
+
+
+def console_line(rng, files):
+    roll = rng.random()
+    if roll < 0.2:
+        line = "setboard " + random_fen(rng)
+    elif roll < 0.3:
+        line = rng.choice(["perft %d" % rng.randint(-3, 3), "perft 3 s", "perft x", "perft 2 x y",
+                           "divide %d" % rng.randint(-1, 3), "divide x", "divide ", "divide"])
+    elif roll < 0.4:
+        line = rng.choice(["search %d d" % rng.randint(-1, 2), "search %d t" % rng.randint(-5, 20), "search 1",
+                           "search x d", "search", "search 1 x", "search 2147483648 d"])
+    elif roll < 0.48:
+        line = rng.choice(["eval", "evalmirror", "evalmirror s", "evalmirror s", "evalmirror x", "eval x"])
+    elif roll < 0.53:
+        line = "testset " + rng.choice(files + ["/nonexistent/file", "", " ", "relative-missing"])
+    elif roll < 0.61:
+        line = rng.choice(["help", "help ", "helpme", "help quit", "help perft", "help a b", "help  quit", "help foo",
+                           "help search", "help runtest", "help testset", "help evalmirror"])
+    elif roll < 0.64:
+        line = rng.choice(["xboard", "XBOARD", "runtest 5 d", "speedtest 0", "speedtest -1", "speedtest x",
+                           "speedteste 0", "speedtest ", "setboard", " quit", "quit ", "uci ", ""])
+    elif roll < 0.72:
+        line = garbage(rng)
+    else:
+        line = mutate(rng, console_line(rng, files))
+    return line
+
+
+def safe_console(line):
+    """The line as sent: commands that would run long become cheap ones; None for a search."""
+    if line in ("quit", "uci"):
+        return "help", False
+    words = split(line)
+    if line.startswith("perft"):
+        if len(words) <= 1:
+            return "perft 1", False  # the built-in suite runs for minutes
+        if len(words) != 3 and (parse_int(words[1]) or 0) > 3:
+            return "perft 2", False
+    elif line.startswith("divide "):
+        if (parse_int(line[7:]) or 0) > 3:
+            return "divide 2", False
+    elif line.startswith("search"):
+        value = parse_int(words[1]) if len(words) > 1 else None
+        option = words[2] if len(words) > 2 else ""
+        if value is not None and value > 0 and ((option == "d" and value > 3) or (option == "t" and value > 50)):
+            return "search 2 d", True
+        return line, True
+    elif line.startswith("speedteste "):
+        if (parse_int(line[11:]) or 0) > 0:
+            return "speedteste 0", False
+    elif line.startswith("speedtest "):
+        if (parse_int(line[10:]) or 0) > 0:
+            return "speedtest 0", False
+    return line, False
+
+
+def console_script(rng, count, files):
+    script = []
+    while len(script) < count:
+        line, waits = safe_console(console_line(rng, files))
+        script.append((line, "search" if waits else ""))
+    return script
+
+
+def make_testset_files(directory, rng):
+    """Test-set files: good FENs, garbage lines, a line of a megabyte, an empty file."""
+    files = {}
+    files["good.fen"] = "\n".join(VALID_FENS[:6] * 3) + "\n"
+    files["garbage.fen"] = "\n".join(garbage(rng) for _ in range(200)) + "\n"
+    files["long.fen"] = VALID_FENS[0] + "\n" + "x" * (1 << 20) + "\n" + VALID_FENS[1] + "\n"
+    files["empty.fen"] = ""
+    files["mixed.fen"] = "\n".join(random_fen(rng) for _ in range(100)) + "\n"
+    paths = []
+    for name, text in files.items():
+        path = os.path.join(directory, name)
+        with open(path, "wb") as f:
+            f.write(encode(text))
+        paths.append(path)
+    return paths
+
+
+# ------------------------------------------------------------------------------------------------
+# Driving the program
+
+
+class Program:
+    """The binary with its three pipes; the output is counted as it arrives, not kept."""
+
+    SANITIZER_MARKS = (b"AddressSanitizer", b"LeakSanitizer", b"runtime error:", b"UndefinedBehaviorSanitizer")
+
+    def __init__(self, binary, args, cwd):
+        self.process = subprocess.Popen([binary] + args, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                        stderr=subprocess.PIPE, cwd=cwd)
+        self.lock = threading.Condition()
+        self.bestmoves = 0
+        self.readyoks = 0
+        self.uciok = 0
+        self.prompts = 0
+        self.out_tail = b""
+        self.err_lines = 0
+        self.err_sample = []
+        self.sanitizer = False
+        self.threads = [threading.Thread(target=self._read_out, daemon=True),
+                        threading.Thread(target=self._read_err, daemon=True)]
+        for t in self.threads:
+            t.start()
+
+    def _read_out(self):
+        pending = b""
+        tail = b""
+        fd = self.process.stdout.fileno()
+        while True:
+            chunk = os.read(fd, 65536)
+            if not chunk:
+                break
+            lines = (pending + chunk).split(b"\n")
+            pending = lines.pop()
+            # The console prompt is a line break and "->" with nothing after it: counted in the
+            # raw stream, across the edges of the chunks.
+            prompts = (tail + chunk).count(b"\n->")
+            tail = (tail + chunk)[-2:]
+            with self.lock:
+                for line in lines:
+                    if line.startswith(b"bestmove"):
+                        self.bestmoves += 1
+                    elif line == b"readyok":
+                        self.readyoks += 1
+                    elif line == b"uciok":
+                        self.uciok += 1
+                self.prompts += prompts
+                self.out_tail = (self.out_tail + chunk)[-4096:]
+                self.lock.notify_all()
+        with self.lock:
+            self.lock.notify_all()
+
+    def _read_err(self):
+        for line in self.process.stderr:
+            with self.lock:
+                self.err_lines += 1
+                if len(self.err_sample) < 8 and line not in self.err_sample:
+                    self.err_sample.append(line[:200])
+                if any(mark in line for mark in self.SANITIZER_MARKS):
+                    self.sanitizer = True
+
+    def send(self, text):
+        self.process.stdin.write(encode(text))
+
+    def flush(self):
+        self.process.stdin.flush()
+
+    def wait_for(self, predicate, deadline):
+        with self.lock:
+            while not predicate(self):
+                left = deadline - time.monotonic()
+                if left <= 0 or self.process.poll() is not None and not predicate(self):
+                    return predicate(self)
+                self.lock.wait(min(left, 0.5))
+            return True
+
+    def kill(self):
+        try:
+            self.process.kill()
+        except OSError:
+            pass
+
+
+def terminator(rng, nxt):
+    roll = rng.random()
+    if roll < 0.1:
+        return "\r\n"
+    if roll < 0.15 and nxt:  # a lone CR before an empty line would merge with its LF
+        return "\r"
+    return "\n"
+
+
+def run_once(mode, binary, script, cwd, timeout, rng):
+    """Sends one script; returns (ok, message, figures)."""
+    deadline = time.monotonic() + timeout
+    args = [] if mode == "uci" else ["-console"]
+    program = Program(binary, args, cwd)
+    figures = {"searches": 0}
+    try:
+        if mode == "uci" and not program.wait_for(lambda p: p.uciok >= 1, deadline):
+            return False, "no greeting", figures
+        expected_ready = 0
+        goes = 0
+        sent = 0
+        for index, (line, kind) in enumerate(script):
+            nxt = script[index + 1][0] if index + 1 < len(script) else "x"
+            program.send(line + terminator(rng, nxt))
+            sent += 1
+            if line == "isready":
+                expected_ready += 1
+            if kind == "go":
+                goes += 1
+                program.flush()
+                if not program.wait_for(lambda p: p.bestmoves >= goes, deadline):
+                    return False, "no bestmove for line %d: %r" % (index, line[:200]), figures
+            elif kind == "search":
+                program.flush()
+                if not program.wait_for(lambda p: p.prompts >= sent + 1, deadline):
+                    return False, "no prompt after line %d: %r" % (index, line[:200]), figures
+        figures["searches"] = goes if mode == "uci" else sum(1 for _, k in script if k == "search")
+        if mode == "uci":
+            program.send("isready\n")
+            expected_ready += 1
+            program.flush()
+            if not program.wait_for(lambda p: p.readyoks >= expected_ready, deadline):
+                return False, "isready answered %d of %d times" % (program.readyoks, expected_ready), figures
+        else:
+            program.flush()
+            if not program.wait_for(lambda p: p.prompts >= sent + 1, deadline):
+                return False, "%d prompts for %d lines" % (program.prompts, sent), figures
+        program.send("quit\n")
+        program.flush()
+        program.process.stdin.close()
+        try:
+            status = program.process.wait(max(1, deadline - time.monotonic()))
+        except subprocess.TimeoutExpired:
+            return False, "no exit after quit", figures
+        for t in program.threads:
+            t.join(5)
+        figures["stderr"] = program.err_lines
+        figures["sample"] = program.err_sample
+        if program.sanitizer:
+            return False, "sanitizer report on standard error", figures
+        if status != 0:
+            return False, "exit status %d" % status, figures
+        return True, "", figures
+    except (BrokenPipeError, ConnectionResetError):
+        program.process.wait(5)
+        return False, "the program closed its input (exit status %s)" % program.process.poll(), figures
+    finally:
+        figures.setdefault("stderr", program.err_lines)
+        figures.setdefault("sample", program.err_sample)
+        figures["tail"] = program.out_tail[-600:]
+        program.kill()
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--lines", type=int, default=100000, help="lines per mode")
+    parser.add_argument("--chunk", type=int, default=5000, help="lines per program run")
+    parser.add_argument("--binary", default=os.path.join(ROOT, "build", "varnolt"))
+    parser.add_argument("--seed", type=int, default=None)
+    parser.add_argument("--timeout", type=float, default=300.0, help="seconds per run")
+    parser.add_argument("--modes", default="uci,console")
+    args = parser.parse_args()
+    seed = args.seed if args.seed is not None else int(time.time())
+    binary = os.path.abspath(args.binary)
+    if not os.access(binary, os.X_OK):
+        print("stress: no program at %s (build it first)" % binary)
+        return 2
+    print("stress: %s, %d lines per mode in runs of %d, seed %d" % (binary, args.lines, args.chunk, seed))
+    failures = 0
+    with tempfile.TemporaryDirectory(prefix="varnolt-stress-") as cwd:
+        files = make_testset_files(cwd, random.Random(seed))
+        for mode in args.modes.split(","):
+            rng = random.Random("%d-%s" % (seed, mode))
+            start = time.monotonic()
+            lines = byte_count = searches = err_lines = runs = failed = 0
+            run = 0
+            while lines < args.lines:
+                count = min(args.chunk, args.lines - lines)
+                script = uci_script(rng, count) if mode == "uci" else console_script(rng, count, files)
+                run_start = time.monotonic()
+                ok, message, figures = run_once(mode, binary, script, cwd, args.timeout, rng)
+                runs += 1
+                lines += len(script)
+                byte_count += sum(len(encode(line)) + 1 for line, _ in script)
+                searches += figures.get("searches", 0)
+                err_lines += figures.get("stderr", 0)
+                if not ok:
+                    failed += 1
+                    out_dir = os.path.join(ROOT, "bench", "out")
+                    os.makedirs(out_dir, exist_ok=True)
+                    path = os.path.join(out_dir, "stress-%s-%d-run%d.txt" % (mode, seed, run))
+                    with open(path, "wb") as f:
+                        for line, _ in script:
+                            f.write(encode(line) + b"\n")
+                    print("  FAILED %s run %d after %.1f s: %s; lines kept in %s" %
+                          (mode, run, time.monotonic() - run_start, message, path))
+                    print("  last output: %r" % figures.get("tail", b""))
+                run += 1
+            elapsed = time.monotonic() - start
+            failures += failed
+            print("%-7s lines %d (%.1f MB) in %d runs, searches %d, stderr lines %d, %.1f s (%.0f lines/s): %s" %
+                  (mode, lines, byte_count / 1e6, runs, searches, err_lines, elapsed, lines / max(elapsed, 1e-9),
+                   "ok" if failed == 0 else "%d runs FAILED" % failed))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
