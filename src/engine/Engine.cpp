@@ -12,6 +12,7 @@
 #include "main/Settings.h"
 #include "main/Uci.h"
 #include "transtable/EvalTable.h"
+#include "transtable/PawnTable.h"
 #include "transtable/RepTable.h"
 #include "transtable/TranspositionTable.h"
 #include "transtable/Zobrist.h"
@@ -58,6 +59,19 @@ std::int64_t keyAfter(const Board& board, int move) {
     std::int64_t key = board.zobristKey ^ Zobrist::SIDE ^ K[kind][c][from] ^ K[kind][c][to];
     if (captured != 0) key ^= K[(captured > 0 ? captured : -captured) - 1][1 - c][to];
     if (board.enPassant != -1) key ^= Zobrist::EN_PASSANT[board.enPassant];
+    return key;
+}
+
+// The pawn key after `move`, for the same purpose and with the same shortcuts.
+std::int64_t pawnKeyAfter(const Board& board, int move) {
+    const int piece = Move::pieceMoving(move);
+    const int captured = Move::capture(move);
+    const int to = Move::toIndex(move);
+    const int c = piece > 0 ? 0 : 1;
+    const auto& K = Zobrist::PIECES;
+    std::int64_t key = board.pawnZobristKey;
+    if (piece == D::W_PAWN || piece == D::B_PAWN) key ^= K[5][c][Move::fromIndex(move)] ^ K[5][c][to];
+    if (captured == D::W_PAWN || captured == D::B_PAWN) key ^= K[5][1 - c][to];
     return key;
 }
 
@@ -605,8 +619,12 @@ int Engine::quiescentSearch(Board& board, int alpha, int beta, int ply) {
 
     const EvalTable& evalTable = Settings::getInstance().getEvalHash();
     int movesSearched = 0;
-    // Every child's evaluation slot at once, so that the fetches overlap.
-    for (int i = 0; i < count; ++i) evalTable.prefetch(keyAfter(board, row[i].move));
+    // Every child's evaluation and pawn slot at once, so that the fetches overlap.
+    const PawnTable& pawnTable = Settings::getInstance().getPawnHash();
+    for (int i = 0; i < count; ++i) {
+        evalTable.prefetch(keyAfter(board, row[i].move));
+        pawnTable.prefetch(pawnKeyAfter(board, row[i].move));
+    }
     for (int i = 0; i < count; ++i) {
         const int m = row[i].move;
         // Exchange pruning, only where the capturer is worth more than its victim.
