@@ -18,11 +18,6 @@ void checkRange(const char* name, int megabytes, int low, int high) {
 
 }  // namespace
 
-Settings& Settings::getInstance() {
-    static Settings instance;
-    return instance;
-}
-
 Settings::Settings() {
     setTranspositionTableSize(16);
     setEvalTableSize(8);

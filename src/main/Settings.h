@@ -16,7 +16,12 @@ public:
     static constexpr int EVAL_MIN = 1, EVAL_MAX = 32;
     static constexpr int PAWN_MIN = 1, PAWN_MAX = 32;
 
-    static Settings& getInstance();
+    // Defined here so that the search and the evaluation, which ask for a table at every node,
+    // get it without a call.
+    static Settings& getInstance() {
+        static Settings instance;
+        return instance;
+    }
     static int getREP_SIZE() { return 131072; }
 
     TranspositionTable& getTranspositionTable() { return transpositionTable; }
