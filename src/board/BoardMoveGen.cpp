@@ -23,6 +23,53 @@ constexpr std::array<bool, 128> CASTLE_CORNER = makeCastleCorners();
 // The history word keeps 0 for "no en-passant square": a1 can never be one.
 constexpr int EN_PASSANT_NONE_BITS = 0;
 
+// gen_caps_delta and gen_noncaps_delta with the direction count and the sliding flag fixed at
+// compile time, for the generators' own loops; the same moves in the same order.
+template <bool Sliding, int Count>
+inline int capsDelta(const int* b, int index, const int* delta, Move* w) {
+    const int p = b[index];
+    const int base = index | (p + 7) << 14;
+    Move* const start = w;
+    for (int j = 0; j < Count; ++j) {
+        const int d = delta[j];
+        int sq = index + d;
+        if (!onBoard(sq)) continue;
+        if (Sliding) {
+            while (b[sq] == 0) {
+                sq += d;
+                if (!onBoard(sq)) break;
+            }
+            if (!onBoard(sq)) continue;
+        } else if (b[sq] == 0) {
+            continue;
+        }
+        const int t = b[sq];
+        if (p * t >= 0) continue;
+        (w++)->move = base | sq << 7 | (t + 7) << 18;
+    }
+    return static_cast<int>(w - start);
+}
+
+template <bool Sliding, int Count>
+inline int quietDelta(const int* b, int index, const int* delta, Move* w) {
+    const int p = b[index];
+    const int base = index | (p + 7) << 14 | 7 << 18;
+    Move* const start = w;
+    for (int j = 0; j < Count; ++j) {
+        const int d = delta[j];
+        int sq = index + d;
+        if (!onBoard(sq) || b[sq] != 0) continue;
+        (w++)->move = base | sq << 7;
+        if (!Sliding) continue;
+        sq += d;
+        while (onBoard(sq) && b[sq] == 0) {
+            (w++)->move = base | sq << 7;
+            sq += d;
+        }
+    }
+    return static_cast<int>(w - start);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -546,14 +593,14 @@ int Board::gen_caps(Move* moves, int startIndex) {
                 moves[n++].move = Move::createMove(D::W_PAWN, enPassant - 15, enPassant, D::B_PAWN, 3, 0);
         }
         for (int j = 0; j < w_knights.count; ++j)
-            n += gen_caps_delta(w_knights.pieces[j], D::knight_delta.data(), 8, false, moves, n);
+            n += capsDelta<false, 8>(boardArray.data(), w_knights.pieces[j], D::knight_delta.data(), moves + n);
         for (int j = 0; j < w_bishops.count; ++j)
-            n += gen_caps_delta(w_bishops.pieces[j], D::bishop_delta.data(), 4, true, moves, n);
+            n += capsDelta<true, 4>(boardArray.data(), w_bishops.pieces[j], D::bishop_delta.data(), moves + n);
         for (int j = 0; j < w_rooks.count; ++j)
-            n += gen_caps_delta(w_rooks.pieces[j], D::rook_delta.data(), 4, true, moves, n);
+            n += capsDelta<true, 4>(boardArray.data(), w_rooks.pieces[j], D::rook_delta.data(), moves + n);
         for (int j = 0; j < w_queens.count; ++j)
-            n += gen_caps_delta(w_queens.pieces[j], D::queen_delta.data(), 8, true, moves, n);
-        n += gen_caps_delta(w_king.pieces[0], D::king_delta.data(), 8, false, moves, n);
+            n += capsDelta<true, 8>(boardArray.data(), w_queens.pieces[j], D::queen_delta.data(), moves + n);
+        n += capsDelta<false, 8>(boardArray.data(), w_king.pieces[0], D::king_delta.data(), moves + n);
     } else {
         for (int j = 0; j < b_pawns.count; ++j) {
             const int pawn = b_pawns.pieces[j];
@@ -575,14 +622,14 @@ int Board::gen_caps(Move* moves, int startIndex) {
                 moves[n++].move = Move::createMove(D::B_PAWN, enPassant + 15, enPassant, D::W_PAWN, 3, 0);
         }
         for (int j = 0; j < b_knights.count; ++j)
-            n += gen_caps_delta(b_knights.pieces[j], D::knight_delta.data(), 8, false, moves, n);
+            n += capsDelta<false, 8>(boardArray.data(), b_knights.pieces[j], D::knight_delta.data(), moves + n);
         for (int j = 0; j < b_bishops.count; ++j)
-            n += gen_caps_delta(b_bishops.pieces[j], D::bishop_delta.data(), 4, true, moves, n);
+            n += capsDelta<true, 4>(boardArray.data(), b_bishops.pieces[j], D::bishop_delta.data(), moves + n);
         for (int j = 0; j < b_rooks.count; ++j)
-            n += gen_caps_delta(b_rooks.pieces[j], D::rook_delta.data(), 4, true, moves, n);
+            n += capsDelta<true, 4>(boardArray.data(), b_rooks.pieces[j], D::rook_delta.data(), moves + n);
         for (int j = 0; j < b_queens.count; ++j)
-            n += gen_caps_delta(b_queens.pieces[j], D::queen_delta.data(), 8, true, moves, n);
-        n += gen_caps_delta(b_king.pieces[0], D::king_delta.data(), 8, false, moves, n);
+            n += capsDelta<true, 8>(boardArray.data(), b_queens.pieces[j], D::queen_delta.data(), moves + n);
+        n += capsDelta<false, 8>(boardArray.data(), b_king.pieces[0], D::king_delta.data(), moves + n);
     }
     return n - startIndex;
 }
@@ -636,14 +683,14 @@ int Board::gen_noncaps(Move* moves, int startIndex) {
             }
         }
         for (int j = 0; j < w_knights.count; ++j)
-            n += gen_noncaps_delta(w_knights.pieces[j], D::knight_delta.data(), 8, false, moves, n);
+            n += quietDelta<false, 8>(boardArray.data(), w_knights.pieces[j], D::knight_delta.data(), moves + n);
         for (int j = 0; j < w_bishops.count; ++j)
-            n += gen_noncaps_delta(w_bishops.pieces[j], D::bishop_delta.data(), 4, true, moves, n);
+            n += quietDelta<true, 4>(boardArray.data(), w_bishops.pieces[j], D::bishop_delta.data(), moves + n);
         for (int j = 0; j < w_rooks.count; ++j)
-            n += gen_noncaps_delta(w_rooks.pieces[j], D::rook_delta.data(), 4, true, moves, n);
+            n += quietDelta<true, 4>(boardArray.data(), w_rooks.pieces[j], D::rook_delta.data(), moves + n);
         for (int j = 0; j < w_queens.count; ++j)
-            n += gen_noncaps_delta(w_queens.pieces[j], D::queen_delta.data(), 8, true, moves, n);
-        n += gen_noncaps_delta(w_king.pieces[0], D::king_delta.data(), 8, false, moves, n);
+            n += quietDelta<true, 8>(boardArray.data(), w_queens.pieces[j], D::queen_delta.data(), moves + n);
+        n += quietDelta<false, 8>(boardArray.data(), w_king.pieces[0], D::king_delta.data(), moves + n);
     } else {
         if (black_castle != 0 && boardArray[116] == D::B_KING) {
             if ((black_castle == 1 || black_castle == 3) && boardArray[119] == D::B_ROOK && boardArray[117] == 0 &&
@@ -667,14 +714,14 @@ int Board::gen_noncaps(Move* moves, int startIndex) {
             }
         }
         for (int j = 0; j < b_knights.count; ++j)
-            n += gen_noncaps_delta(b_knights.pieces[j], D::knight_delta.data(), 8, false, moves, n);
+            n += quietDelta<false, 8>(boardArray.data(), b_knights.pieces[j], D::knight_delta.data(), moves + n);
         for (int j = 0; j < b_bishops.count; ++j)
-            n += gen_noncaps_delta(b_bishops.pieces[j], D::bishop_delta.data(), 4, true, moves, n);
+            n += quietDelta<true, 4>(boardArray.data(), b_bishops.pieces[j], D::bishop_delta.data(), moves + n);
         for (int j = 0; j < b_rooks.count; ++j)
-            n += gen_noncaps_delta(b_rooks.pieces[j], D::rook_delta.data(), 4, true, moves, n);
+            n += quietDelta<true, 4>(boardArray.data(), b_rooks.pieces[j], D::rook_delta.data(), moves + n);
         for (int j = 0; j < b_queens.count; ++j)
-            n += gen_noncaps_delta(b_queens.pieces[j], D::queen_delta.data(), 8, true, moves, n);
-        n += gen_noncaps_delta(b_king.pieces[0], D::king_delta.data(), 8, false, moves, n);
+            n += quietDelta<true, 8>(boardArray.data(), b_queens.pieces[j], D::queen_delta.data(), moves + n);
+        n += quietDelta<false, 8>(boardArray.data(), b_king.pieces[0], D::king_delta.data(), moves + n);
     }
     return n - startIndex;
 }
