@@ -79,8 +79,13 @@ std::int64_t pawnKeyAfter(const Board& board, int move) {
 // searches at least a ply, the evaluation table when it is a quiescence node.
 inline void prefetchChild(const Board& board, int move, int childDepth) {
     Settings& settings = Settings::getInstance();
-    if (childDepth >= ONE_PLY) settings.getTranspositionTable().prefetch(keyAfter(board, move));
-    else settings.getEvalHash().prefetch(keyAfter(board, move));
+    const std::int64_t key = keyAfter(board, move);
+    if (childDepth >= ONE_PLY) {
+        settings.getRepTable().prefetch(key);
+        settings.getTranspositionTable().prefetch(key);
+    } else {
+        settings.getEvalHash().prefetch(key);
+    }
 }
 
 }  // namespace
@@ -385,8 +390,12 @@ bool Engine::tryMove(Board& board, Node& node, int m, bool quietPhase) {
     ++nodesSearched;
     // The child's first table probe: the transposition table above the horizon, the evaluation
     // table at it. Only a hint to the memory system.
-    if (node.depth > 2 * ONE_PLY - 1) Settings::getInstance().getTranspositionTable().prefetch(board.zobristKey);
-    else Settings::getInstance().getEvalHash().prefetch(board.zobristKey);
+    if (node.depth > 2 * ONE_PLY - 1) {
+        Settings::getInstance().getRepTable().prefetch(board.zobristKey);
+        Settings::getInstance().getTranspositionTable().prefetch(board.zobristKey);
+    } else {
+        Settings::getInstance().getEvalHash().prefetch(board.zobristKey);
+    }
     const int kingSquare = board.toMove == D::WHITE_TO_MOVE ? board.b_king.pieces[0] : board.w_king.pieces[0];
     if (board.isAttacked(kingSquare, board.toMove)) {
         board.unmakeMove(m);
@@ -481,6 +490,8 @@ int Engine::alphaBeta(Board& board, int depth, int alpha, int beta, bool allowNu
     if (beta - alpha < 2 && allowNull && !inCheck && depth > ONE_PLY &&
         Evaluation::getGamePhase(board) != PAWN_ENDING_PHASE) {
         board.nullmoveToggle();
+        Settings::getInstance().getRepTable().prefetch(board.zobristKey);
+        tt.prefetch(board.zobristKey);
         const int nullDepth = depth <= NULL_MOVE_DEPTH_LIMIT ? depth - NULL_REDUCTION_SMALL : depth - NULL_REDUCTION_LARGE;
         const int r = -alphaBeta(board, nullDepth, -beta, -beta + 1, false, ply + 1);
         board.nullmoveToggle();
@@ -503,6 +514,7 @@ int Engine::alphaBeta(Board& board, int depth, int alpha, int beta, bool allowNu
         if (hashMove != 0 && !board.validateHashMove(hashMove)) hashMove = 0;
     }
 
+    if (hashMove != 0) prefetchChild(board, hashMove, depth - ONE_PLY);
     rep.recordRep(key);
 
     Move* row = searchMoves[ply].data();
@@ -525,6 +537,7 @@ int Engine::alphaBeta(Board& board, int depth, int alpha, int beta, bool allowNu
         }
     }
     const int goodEnd = firstLosing < 0 ? count : firstLosing;
+    if (goodEnd > 0 && row[0].score != ORDER_SKIP) prefetchChild(board, row[0].move, depth - ONE_PLY);
     for (int i = 0; i < goodEnd; ++i) {
         if (row[i].score == ORDER_SKIP) continue;
         if (i + 1 < goodEnd) prefetchChild(board, row[i + 1].move, depth - ONE_PLY);
@@ -540,6 +553,7 @@ int Engine::alphaBeta(Board& board, int depth, int alpha, int beta, bool allowNu
     if (secondary != hashMove && board.validateKiller(secondary))
         row[appended++] = Move(secondary, ORDER_SECONDARY_KILLER);
     else secondary = 0;
+    for (int i = count; i < appended; ++i) prefetchChild(board, row[i].move, depth - ONE_PLY);
     for (int i = count; i < appended; ++i) {
         if (tryMove(board, node, row[i].move, false)) return node.cutScore;
     }
@@ -558,6 +572,7 @@ int Engine::alphaBeta(Board& board, int depth, int alpha, int beta, bool allowNu
         row[i].score = tries != 0 ? static_cast<int>(historyBetaHits[f][t] * HISTORY_RATIO_SCALE / tries) : 0;
     }
     sortMoves(row, count, end);
+    if (end > count && row[count].score != ORDER_SKIP) prefetchChild(board, row[count].move, depth - ONE_PLY);
     for (int i = count; i < end; ++i) {
         if (row[i].score == ORDER_SKIP) continue;
         if (i + 1 < end) prefetchChild(board, row[i + 1].move, depth - ONE_PLY);

@@ -20,6 +20,9 @@ public:
     void removeRep(std::int64_t key);
     void clear();
 
+    // Asks the memory system for the key's home slot ahead of its probe; changes nothing.
+    void prefetch(std::int64_t key) const { __builtin_prefetch(hashtable.data() + homeSlot(key)); }
+
 private:
     SlotIndex slots;
 
