@@ -1,5 +1,5 @@
-// Hostile input and the limits of the data model: what the fuzz targets and the stress run found,
-// each kept here as a regression case, and the largest histories, piece counts, table sizes and
+// Hostile input and the limits of the data model: what fuzzing and probing by hand found, each
+// kept here as a regression case, and the largest histories, piece counts, table sizes and
 // files the engine must still handle. Where the user's view is the program, the built binary is
 // driven through its pipes.
 
@@ -7,11 +7,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <fstream>
 #include <memory>
 #include <optional>
-#include <cstdlib>
-#include <fstream>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -31,7 +30,7 @@ namespace {
 const char* const START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
 // -------------------------------------------------------------------------------------------------
-// Fuzz findings on the board
+// Findings on the board
 
 // The coordinate texts of the legal en-passant captures.
 std::vector<std::string> enPassantCaptures(Board& board) {
@@ -237,9 +236,12 @@ protected:
 
 // The depth of an info line of a completed iteration, or -1.
 int infoDepth(const std::string& line) {
-    static const std::regex INFO(R"(info score .* depth ([0-9]+) nodes .*)");
-    std::smatch m;
-    return std::regex_match(line, m, INFO) ? std::stoi(m[1]) : -1;
+    if (!startsWith(line, "info score ")) return -1;
+    const std::string::size_type at = line.find(" depth ");
+    if (at == std::string::npos) return -1;
+    const std::vector<std::string> words = Text::split(line.substr(at + 7));
+    const std::optional<int> depth = words.empty() ? std::nullopt : Text::parseInt(words[0]);
+    return depth ? *depth : -1;
 }
 
 // A depth below 1 that is not 0 (no limit) never equals an iteration depth: the search went on to
