@@ -852,11 +852,11 @@ void Board::genAllPseudoLegal(Move* moves, int startIndex, int& quietCount, int&
 // Legality as if every move were made and taken back, and the piece lists left exactly as that
 // would leave them: taking back a capture re-adds the captured piece at the end of its list, an en
 // passant the captured pawn, a promotion the pawn, and that order feeds every later generation.
-// Moves out of check, castling and en passant are tried on the board. A king step is legal when
-// its target is not attacked with the king lifted off its square. Any other move can expose the
-// king only by leaving the line between the king and an enemy slider, so it is legal unless its
-// piece is pinned and steps off the pin line. Those moves are not made; their list bookkeeping is
-// replayed in generated order instead.
+// Moves out of check and en passant are tried on the board; castling is tested with king and rook
+// set on their new squares. A king step is legal when its target is not attacked with the king
+// lifted off its square. Any other move can expose the king only by leaving the line between the
+// king and an enemy slider, so it is legal unless its piece is pinned and steps off the pin line.
+// Those moves are not made; their list bookkeeping is replayed in generated order instead.
 int Board::gen_allLegalMoves(Move* moves, int startIndex) {
     int q = 0;
     int c = 0;
@@ -919,8 +919,26 @@ int Board::gen_allLegalMoves(Move* moves, int startIndex) {
         const int to = Move::toIndex(m);
         const int type = Move::moveType(m);
         bool legal = true;
-        if (type == D::EN_PASSANT_CAPTURE || type == D::SHORT_CASTLE || type == D::LONG_CASTLE) {
+        if (type == D::EN_PASSANT_CAPTURE) {
             if (legalByTrying(m, king)) moves[startIndex + k++].move = m;
+            continue;
+        }
+        if (type == D::SHORT_CASTLE || type == D::LONG_CASTLE) {
+            // King and rook on their new squares, as after the move; castling takes nothing and
+            // leaves every list as it was, and the attack test reads only the enemy's lists.
+            const int rookFrom = type == D::SHORT_CASTLE ? from + 3 : from - 4;
+            const int rookTo = type == D::SHORT_CASTLE ? from + 1 : from - 1;
+            const int rook = boardArray[rookFrom];
+            boardArray[from] = 0;
+            boardArray[rookFrom] = 0;
+            boardArray[rookTo] = rook;
+            boardArray[to] = kingCode;
+            legal = !isAttacked(to, -side);
+            boardArray[to] = 0;
+            boardArray[rookTo] = 0;
+            boardArray[rookFrom] = rook;
+            boardArray[from] = kingCode;
+            if (legal) moves[startIndex + k++].move = m;
             continue;
         }
         if (from == king) {
