@@ -7,6 +7,7 @@
 
 #include "board/Move.h"
 #include "def/Definitions.h"
+#include "transtable/Zobrist.h"
 
 // Raised by inputFen for text it cannot read; the board is left exactly as it was.
 class FenError : public std::runtime_error {
@@ -173,6 +174,9 @@ private:
     void genBothDelta(int index, const int* delta, Move*& quiet, int*& caps) const;
     // makeMove for castling, en passant and promotions (every move type, in fact).
     [[gnu::noinline]] void makeSpecialMove(int move);
+    // unmakeMove for every type but the ordinary move, after the state, the keys and the moved
+    // piece's list entry are restored; `captured` is what the history says the move took.
+    [[gnu::noinline]] void unmakeSpecialMove(int move, int captured);
     // Takes the piece on `square` off its list and adds it again at the end: the net effect of
     // taking a piece off its list and putting it back, as a capture made and taken back does.
     void cycleToEnd(PieceList& list, int square) {
@@ -218,4 +222,146 @@ inline void Board::PieceList::updateIndex(int from, int to) {
     }
     b.boardArrayUnique[to] = i;
     pieces[i] = to;
+}
+
+namespace board_detail {
+inline constexpr int absolute(int v) { return v < 0 ? -v : v; }
+// The corners whose rooks carry the castling rights.
+constexpr std::array<bool, 128> makeCastleCorners() {
+    std::array<bool, 128> corners{};
+    corners[0] = corners[7] = corners[112] = corners[119] = true;
+    return corners;
+}
+inline constexpr std::array<bool, 128> CASTLE_CORNER = makeCastleCorners();
+}  // namespace board_detail
+
+// Making and unmaking moves: the ordinary move, the common case, is defined here so that perft and
+// the search get it inlined; the other move types go out of line.
+// The common case, an ordinary move or capture, without the switch over move types: fewer
+// values stay live, so nothing is spilled to the stack. The same steps as makeSpecialMove.
+inline void Board::makeMove(int move) {
+    const int type = Move::moveType(move);
+    if (type != Definitions::ORDINARY_MOVE) {
+        makeSpecialMove(move);
+        return;
+    }
+    const int from = Move::fromIndex(move);
+    const int to = Move::toIndex(move);
+    const int piece = Move::pieceMoving(move);
+    const int captured = Move::capture(move);
+    const int i = historyIndex;
+    int* const b = boardArray.data();
+
+    const int ep = enPassant;
+    const int oldWhiteCastle = white_castle;
+    const int oldBlackCastle = black_castle;
+    const int mover = toMove;
+    const int target = b[to];
+    std::int64_t key = zobristKey;
+    std::int64_t pawnKey = pawnZobristKey;
+
+    history[i] = (ep != -1 ? ep : 0) | oldWhiteCastle << 7 | oldBlackCastle << 9 | movesFifty << 16;
+    captureHistory[i] = target;
+    zobristHistory[i] = key;
+    pawnZobristHistory[i] = pawnKey;
+    historyIndex = i + 1;
+    toMove = -mover;
+
+    {
+        PieceList& list = listFor(piece);
+        const int index = boardArrayUnique[from];
+        boardArrayUnique[from] = -1;
+        if (target != 0) {
+            if (target == Definitions::W_KING || target == Definitions::B_KING) reportKingCapture(target);
+            else removeFromList(listFor(target), to);
+        }
+        boardArrayUnique[to] = index;
+        list.pieces[index] = to;
+    }
+
+    const bool pawnMove = piece == Definitions::W_PAWN || piece == Definitions::B_PAWN;
+    movesFifty = (pawnMove || captured != 0) ? 0 : movesFifty + 1;
+    if (piece < 0) ++movesFull;
+
+    const int c = mover == 1 ? 0 : 1;
+    const auto& K = Zobrist::PIECES;
+    if (ep != -1) key ^= Zobrist::EN_PASSANT[ep];
+    const std::int64_t k = K[board_detail::absolute(piece) - 1][c][from] ^ K[board_detail::absolute(piece) - 1][c][to];
+    key ^= Zobrist::SIDE ^ k;
+    int newEp = -1;
+    if (pawnMove && piece == mover * Definitions::W_PAWN) {
+        pawnKey ^= k;
+        if (to - from == 32 || to - from == -32) newEp = from + (to - from) / 2;
+    }
+    b[to] = b[from];
+    b[from] = 0;
+
+    if ((oldWhiteCastle | oldBlackCastle) != 0 &&
+        (piece == Definitions::W_KING || piece == Definitions::B_KING || board_detail::CASTLE_CORNER[from] || board_detail::CASTLE_CORNER[to])) {
+        int wc = oldWhiteCastle;
+        int bc = oldBlackCastle;
+        if (wc != 0) {
+            if (piece == Definitions::W_KING) wc = 0;
+            else if (to == 0 || from == 0) wc = (wc == 1 || wc == 3) ? 1 : 0;
+            else if (to == 7 || from == 7) wc = (wc == 2 || wc == 3) ? 2 : 0;
+        }
+        if (bc != 0) {
+            if (piece == Definitions::B_KING) bc = 0;
+            else if (to == 112 || from == 112) bc = (bc == 1 || bc == 3) ? 1 : 0;
+            else if (to == 119 || from == 119) bc = (bc == 2 || bc == 3) ? 2 : 0;
+        }
+        if (wc != oldWhiteCastle) key ^= Zobrist::W_CASTLING_RIGHTS[oldWhiteCastle] ^ Zobrist::W_CASTLING_RIGHTS[wc];
+        if (bc != oldBlackCastle) key ^= Zobrist::B_CASTLING_RIGHTS[oldBlackCastle] ^ Zobrist::B_CASTLING_RIGHTS[bc];
+        white_castle = wc;
+        black_castle = bc;
+    }
+
+    if (captured != 0) {
+        const std::int64_t kc = K[board_detail::absolute(captured) - 1][1 - c][to];
+        key ^= kc;
+        if (captured == -mover * Definitions::W_PAWN) pawnKey ^= kc;
+    }
+    if (newEp != -1) key ^= Zobrist::EN_PASSANT[newEp];
+    enPassant = newEp;
+    zobristKey = key;
+    pawnZobristKey = pawnKey;
+}
+
+inline void Board::unmakeMove(int move) {
+    const int from = Move::fromIndex(move);
+    const int to = Move::toIndex(move);
+    const int piece = Move::pieceMoving(move);
+    const int type = Move::moveType(move);
+    const int i = historyIndex - 1;
+    int* const b = boardArray.data();
+
+    const int h = history[i];
+    const int captured = captureHistory[i];
+    historyIndex = i;
+    enPassant = (h & 127) != 0 ? (h & 127) : -1;
+    white_castle = (h >> 7) & 3;
+    black_castle = (h >> 9) & 3;
+    movesFifty = (h >> 16) & 127;
+    zobristKey = zobristHistory[i];
+    pawnZobristKey = pawnZobristHistory[i];
+    toMove = -toMove;
+    if (piece < 0) --movesFull;
+
+    // The piece on `to` (the moved or the promoted one) goes back to `from`, which is empty now.
+    {
+        PieceList& list = listFor(b[to]);
+        const int index = boardArrayUnique[to];
+        boardArrayUnique[to] = -1;
+        boardArrayUnique[from] = index;
+        list.pieces[index] = from;
+    }
+
+    if (type != Definitions::ORDINARY_MOVE) {
+        unmakeSpecialMove(move, captured);
+        return;
+    }
+    b[from] = piece;
+    b[to] = captured;
+    if (captured != 0 && captured != Definitions::W_KING && captured != Definitions::B_KING)
+        addToList(listFor(captured), to);
 }

@@ -10,15 +10,9 @@ using D = Definitions;
 
 inline bool onBoard(int square) { return (square & 0x88) == 0; }
 inline int attackCode(int attacked, int attacker) { return D::ATTACK_ARRAY[attacked - attacker + 128]; }
-inline int absolute(int v) { return v < 0 ? -v : v; }
 
-// The corners whose rooks carry the castling rights.
-constexpr std::array<bool, 128> makeCastleCorners() {
-    std::array<bool, 128> corners{};
-    corners[0] = corners[7] = corners[112] = corners[119] = true;
-    return corners;
-}
-constexpr std::array<bool, 128> CASTLE_CORNER = makeCastleCorners();
+using board_detail::CASTLE_CORNER;
+using board_detail::absolute;
 
 // The history word keeps 0 for "no en-passant square": a1 can never be one.
 constexpr int EN_PASSANT_NONE_BITS = 0;
@@ -74,96 +68,6 @@ inline int quietDelta(const int* b, int index, const int* delta, Move* w) {
 
 // ---------------------------------------------------------------------------------------------
 // Making and unmaking moves
-
-// The common case, an ordinary move or capture, without the switch over move types: fewer
-// values stay live, so nothing is spilled to the stack. The same steps as makeSpecialMove.
-void Board::makeMove(int move) {
-    const int type = Move::moveType(move);
-    if (type != D::ORDINARY_MOVE) {
-        makeSpecialMove(move);
-        return;
-    }
-    const int from = Move::fromIndex(move);
-    const int to = Move::toIndex(move);
-    const int piece = Move::pieceMoving(move);
-    const int captured = Move::capture(move);
-    const int i = historyIndex;
-    int* const b = boardArray.data();
-
-    const int ep = enPassant;
-    const int oldWhiteCastle = white_castle;
-    const int oldBlackCastle = black_castle;
-    const int mover = toMove;
-    const int target = b[to];
-    std::int64_t key = zobristKey;
-    std::int64_t pawnKey = pawnZobristKey;
-
-    history[i] = (ep != -1 ? ep : EN_PASSANT_NONE_BITS) | oldWhiteCastle << 7 | oldBlackCastle << 9 | movesFifty << 16;
-    captureHistory[i] = target;
-    zobristHistory[i] = key;
-    pawnZobristHistory[i] = pawnKey;
-    historyIndex = i + 1;
-    toMove = -mover;
-
-    {
-        PieceList& list = listFor(piece);
-        const int index = boardArrayUnique[from];
-        boardArrayUnique[from] = -1;
-        if (target != 0) {
-            if (target == D::W_KING || target == D::B_KING) reportKingCapture(target);
-            else removeFromList(listFor(target), to);
-        }
-        boardArrayUnique[to] = index;
-        list.pieces[index] = to;
-    }
-
-    const bool pawnMove = piece == D::W_PAWN || piece == D::B_PAWN;
-    movesFifty = (pawnMove || captured != 0) ? 0 : movesFifty + 1;
-    if (piece < 0) ++movesFull;
-
-    const int c = mover == 1 ? 0 : 1;
-    const auto& K = Zobrist::PIECES;
-    if (ep != -1) key ^= Zobrist::EN_PASSANT[ep];
-    const std::int64_t k = K[absolute(piece) - 1][c][from] ^ K[absolute(piece) - 1][c][to];
-    key ^= Zobrist::SIDE ^ k;
-    int newEp = -1;
-    if (pawnMove && piece == mover * D::W_PAWN) {
-        pawnKey ^= k;
-        if (to - from == 32 || to - from == -32) newEp = from + (to - from) / 2;
-    }
-    b[to] = b[from];
-    b[from] = 0;
-
-    if ((oldWhiteCastle | oldBlackCastle) != 0 &&
-        (piece == D::W_KING || piece == D::B_KING || CASTLE_CORNER[from] || CASTLE_CORNER[to])) {
-        int wc = oldWhiteCastle;
-        int bc = oldBlackCastle;
-        if (wc != 0) {
-            if (piece == D::W_KING) wc = 0;
-            else if (to == 0 || from == 0) wc = (wc == 1 || wc == 3) ? 1 : 0;
-            else if (to == 7 || from == 7) wc = (wc == 2 || wc == 3) ? 2 : 0;
-        }
-        if (bc != 0) {
-            if (piece == D::B_KING) bc = 0;
-            else if (to == 112 || from == 112) bc = (bc == 1 || bc == 3) ? 1 : 0;
-            else if (to == 119 || from == 119) bc = (bc == 2 || bc == 3) ? 2 : 0;
-        }
-        if (wc != oldWhiteCastle) key ^= Zobrist::W_CASTLING_RIGHTS[oldWhiteCastle] ^ Zobrist::W_CASTLING_RIGHTS[wc];
-        if (bc != oldBlackCastle) key ^= Zobrist::B_CASTLING_RIGHTS[oldBlackCastle] ^ Zobrist::B_CASTLING_RIGHTS[bc];
-        white_castle = wc;
-        black_castle = bc;
-    }
-
-    if (captured != 0) {
-        const std::int64_t kc = K[absolute(captured) - 1][1 - c][to];
-        key ^= kc;
-        if (captured == -mover * D::W_PAWN) pawnKey ^= kc;
-    }
-    if (newEp != -1) key ^= Zobrist::EN_PASSANT[newEp];
-    enPassant = newEp;
-    zobristKey = key;
-    pawnZobristKey = pawnKey;
-}
 
 void Board::makeSpecialMove(int move) {
     const int from = Move::fromIndex(move);
@@ -329,42 +233,14 @@ void Board::makeSpecialMove(int move) {
     pawnZobristKey = pawnKey;
 }
 
-void Board::unmakeMove(int move) {
+void Board::unmakeSpecialMove(int move, int captured) {
     const int from = Move::fromIndex(move);
     const int to = Move::toIndex(move);
     const int piece = Move::pieceMoving(move);
     const int type = Move::moveType(move);
-    const int i = historyIndex - 1;
+    const int mover = toMove;
     int* const b = boardArray.data();
 
-    const int h = history[i];
-    const int captured = captureHistory[i];
-    historyIndex = i;
-    enPassant = (h & 127) != 0 ? (h & 127) : -1;
-    white_castle = (h >> 7) & 3;
-    black_castle = (h >> 9) & 3;
-    movesFifty = (h >> 16) & 127;
-    zobristKey = zobristHistory[i];
-    pawnZobristKey = pawnZobristHistory[i];
-    const int mover = -toMove;
-    toMove = mover;
-    if (piece < 0) --movesFull;
-
-    // The piece on `to` (the moved or the promoted one) goes back to `from`, which is empty now.
-    {
-        PieceList& list = listFor(b[to]);
-        const int index = boardArrayUnique[to];
-        boardArrayUnique[to] = -1;
-        boardArrayUnique[from] = index;
-        list.pieces[index] = from;
-    }
-
-    if (type == D::ORDINARY_MOVE) {
-        b[from] = piece;
-        b[to] = captured;
-        if (captured != 0 && captured != D::W_KING && captured != D::B_KING) addToList(listFor(captured), to);
-        return;
-    }
     switch (type) {
         case D::SHORT_CASTLE:
             if (piece == D::W_KING) {
