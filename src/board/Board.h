@@ -85,8 +85,8 @@ public:
     void setupStart();
 
     // Making and unmaking moves (no legality test; the caller tests the king afterwards).
-    void makeMove(int move);
-    void unmakeMove(int move);
+    [[gnu::always_inline]] void makeMove(int move);
+    [[gnu::always_inline]] void unmakeMove(int move);
     void nullmoveToggle();
 
     // Attack tests.
