@@ -179,9 +179,15 @@ private:
     [[gnu::noinline]] void unmakeSpecialMove(int move, int captured);
     // Takes the piece on `square` off its list and adds it again at the end: the net effect of
     // taking a piece off its list and putting it back, as a capture made and taken back does.
+    // Done in one step: the last entry takes the piece's slot and the piece takes the last one.
     void cycleToEnd(PieceList& list, int square) {
-        removeFromList(list, square);
-        addToList(list, square);
+        const int n = list.count - 1;
+        const int last = list.pieces[n];
+        const int i = boardArrayUnique[square];
+        list.pieces[i] = last;
+        boardArrayUnique[last] = i;
+        list.pieces[n] = square;
+        boardArrayUnique[square] = n;
     }
     // Makes the move, tests the mover's king (standing on `king` before the move) and unmakes it.
     bool legalByTrying(int move, int king);
