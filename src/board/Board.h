@@ -169,7 +169,8 @@ private:
                boardArray[rankSix ? ep - 16 : ep + 16] == (rankSix ? Definitions::B_PAWN : Definitions::W_PAWN);
     }
     // gen_noncaps then gen_caps in one pass over the pieces, the same moves in the same order.
-    void genAllPseudoLegal(Move* moves, int startIndex, int& quietCount, int& captureCount);
+    // `inCheck` says whether the king of the side to move is attacked, which castling needs.
+    void genAllPseudoLegal(Move* moves, int startIndex, int& quietCount, int& captureCount, bool inCheck);
     template <bool Sliding, int Count>
     void genBothDelta(int index, const int* delta, Move*& quiet, int*& caps) const;
     // makeMove for castling, en passant and promotions (every move type, in fact).

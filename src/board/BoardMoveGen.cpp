@@ -631,7 +631,7 @@ inline void Board::genBothDelta(int index, const int* delta, Move*& quiet, int*&
 
 // gen_noncaps followed by gen_caps, in one pass over the pieces: the moves and their order are the
 // same, quiet moves from startIndex and the captures after them. Returns both counts.
-void Board::genAllPseudoLegal(Move* moves, int startIndex, int& quietCount, int& captureCount) {
+void Board::genAllPseudoLegal(Move* moves, int startIndex, int& quietCount, int& captureCount, bool inCheck) {
     int caps[256];
     int* c = caps;
     Move* q = moves + startIndex;
@@ -642,23 +642,24 @@ void Board::genAllPseudoLegal(Move* moves, int startIndex, int& quietCount, int&
     const int lastRank = side == 1 ? 7 : 0;
     const int startRank = side == 1 ? 1 : 6;
 
-    // Castling, exactly as gen_noncaps.
+    // Castling, exactly as gen_noncaps; with the king on its square, `inCheck` is the attack test
+    // of that square.
     if (side == 1) {
         if (white_castle != 0 && b[4] == D::W_KING) {
             if ((white_castle == 1 || white_castle == 3) && b[7] == D::W_ROOK && b[5] == 0 && b[6] == 0 &&
-                !isAttacked(4, -1) && !isAttacked(5, -1))
+                !inCheck && !isAttacked(5, -1))
                 (q++)->move = Move::createMove(D::W_KING, 4, 6, 0, D::SHORT_CASTLE, 0);
             if ((white_castle == 2 || white_castle == 3) && b[0] == D::W_ROOK && b[3] == 0 && b[2] == 0 &&
-                b[1] == 0 && !isAttacked(4, -1) && !isAttacked(3, -1))
+                b[1] == 0 && !inCheck && !isAttacked(3, -1))
                 (q++)->move = Move::createMove(D::W_KING, 4, 2, 0, D::LONG_CASTLE, 0);
         }
     } else {
         if (black_castle != 0 && b[116] == D::B_KING) {
             if ((black_castle == 1 || black_castle == 3) && b[119] == D::B_ROOK && b[117] == 0 && b[118] == 0 &&
-                !isAttacked(116, 1) && !isAttacked(117, 1))
+                !inCheck && !isAttacked(117, 1))
                 (q++)->move = Move::createMove(D::B_KING, 116, 118, 0, D::SHORT_CASTLE, 0);
             if ((black_castle == 2 || black_castle == 3) && b[112] == D::B_ROOK && b[115] == 0 && b[114] == 0 &&
-                b[113] == 0 && !isAttacked(116, 1) && !isAttacked(115, 1))
+                b[113] == 0 && !inCheck && !isAttacked(115, 1))
                 (q++)->move = Move::createMove(D::B_KING, 116, 114, 0, D::LONG_CASTLE, 0);
         }
     }
@@ -734,15 +735,16 @@ void Board::genAllPseudoLegal(Move* moves, int startIndex, int& quietCount, int&
 // king and an enemy slider, so it is legal unless its piece is pinned and steps off the pin line.
 // Those moves are not made; their list bookkeeping is replayed in generated order instead.
 int Board::gen_allLegalMoves(Move* moves, int startIndex) {
-    int q = 0;
-    int c = 0;
-    genAllPseudoLegal(moves, startIndex, q, c);
-    const int end = startIndex + q + c;
     const int side = toMove;
     const int king = side == 1 ? w_king.pieces[0] : b_king.pieces[0];
+    const bool inCheck = isAttacked(king, -side);
+    int q = 0;
+    int c = 0;
+    genAllPseudoLegal(moves, startIndex, q, c, inCheck);
+    const int end = startIndex + q + c;
     int k = 0;
 
-    if (isAttacked(king, -side)) {
+    if (inCheck) {
         for (int j = startIndex; j < end; ++j) {
             const int m = moves[j].move;
             moves[j].move = 0;
