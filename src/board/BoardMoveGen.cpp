@@ -789,6 +789,7 @@ int Board::gen_allLegalMoves(Move* moves, int startIndex) {
     }
 
     const int kingCode = side == 1 ? D::W_KING : D::B_KING;
+    Move* out = moves + startIndex;  // the next slot for a legal move
     PieceList& ownPawns = side == 1 ? w_pawns : b_pawns;
     for (int j = startIndex; j < end; ++j) {
         const int m = moves[j].move;
@@ -798,7 +799,7 @@ int Board::gen_allLegalMoves(Move* moves, int startIndex) {
         const int type = Move::moveType(m);
         bool legal = true;
         if (type == D::EN_PASSANT_CAPTURE) {
-            if (legalByTrying(m, king)) moves[startIndex + k++].move = m;
+            if (legalByTrying(m, king)) (out++)->move = m;
             continue;
         }
         if (type == D::SHORT_CASTLE || type == D::LONG_CASTLE) {
@@ -816,7 +817,7 @@ int Board::gen_allLegalMoves(Move* moves, int startIndex) {
             boardArray[rookTo] = 0;
             boardArray[rookFrom] = rook;
             boardArray[from] = kingCode;
-            if (legal) moves[startIndex + k++].move = m;
+            if (legal) (out++)->move = m;
             continue;
         }
         if (from == king) {
@@ -839,9 +840,9 @@ int Board::gen_allLegalMoves(Move* moves, int startIndex) {
             else cycleToEnd(listFor(captured), to);
         }
         if (type >= D::PROMOTION_QUEEN) cycleToEnd(ownPawns, from);
-        if (legal) moves[startIndex + k++].move = m;
+        if (legal) (out++)->move = m;
     }
-    return k;
+    return static_cast<int>(out - (moves + startIndex));
 }
 
 // ---------------------------------------------------------------------------------------------
