@@ -240,6 +240,12 @@ constexpr std::array<bool, 128> makeCastleCorners() {
     return corners;
 }
 inline constexpr std::array<bool, 128> CASTLE_CORNER = makeCastleCorners();
+// The piece keys of a code's kind, indexed by code + 6: KEYS_OF[code + 6][colour][square].
+using KindKeys = std::array<std::array<std::int64_t, 120>, 2>;
+inline constexpr std::array<const KindKeys*, 13> KEYS_OF = {
+    &Zobrist::PIECES[5], &Zobrist::PIECES[4], &Zobrist::PIECES[3], &Zobrist::PIECES[2], &Zobrist::PIECES[1],
+    &Zobrist::PIECES[0], nullptr,             &Zobrist::PIECES[0], &Zobrist::PIECES[1], &Zobrist::PIECES[2],
+    &Zobrist::PIECES[3], &Zobrist::PIECES[4], &Zobrist::PIECES[5]};
 }  // namespace board_detail
 
 // Making and unmaking moves: the ordinary move, the common case, is defined here so that perft and
@@ -291,9 +297,9 @@ inline void Board::makeMove(int move) {
     if (piece < 0) ++movesFull;
 
     const int c = mover == 1 ? 0 : 1;
-    const auto& K = Zobrist::PIECES;
     if (ep != -1) key ^= Zobrist::EN_PASSANT[ep];
-    const std::int64_t k = K[board_detail::absolute(piece) - 1][c][from] ^ K[board_detail::absolute(piece) - 1][c][to];
+    const auto& pieceKeys = (*board_detail::KEYS_OF[piece + 6])[c];
+    const std::int64_t k = pieceKeys[from] ^ pieceKeys[to];
     key ^= Zobrist::SIDE ^ k;
     int newEp = -1;
     if (pawnMove && piece == mover * Definitions::W_PAWN) {
@@ -324,7 +330,7 @@ inline void Board::makeMove(int move) {
     }
 
     if (captured != 0) {
-        const std::int64_t kc = K[board_detail::absolute(captured) - 1][1 - c][to];
+        const std::int64_t kc = (*board_detail::KEYS_OF[captured + 6])[1 - c][to];
         key ^= kc;
         if (captured == -mover * Definitions::W_PAWN) pawnKey ^= kc;
     }
