@@ -294,7 +294,7 @@ inline void Board::makeMove(int move) {
 
     const bool pawnMove = piece == Definitions::W_PAWN || piece == Definitions::B_PAWN;
     movesFifty = (pawnMove || captured != 0) ? 0 : movesFifty + 1;
-    if (piece < 0) ++movesFull;
+    movesFull += static_cast<int>(static_cast<unsigned>(piece) >> 31);  // one more after a black move
 
     const int c = mover == 1 ? 0 : 1;
     if (ep != -1) key ^= Zobrist::EN_PASSANT[ep];
@@ -358,7 +358,7 @@ inline void Board::unmakeMove(int move) {
     zobristKey = zobristHistory[i];
     pawnZobristKey = pawnZobristHistory[i];
     toMove = -toMove;
-    if (piece < 0) --movesFull;
+    movesFull -= static_cast<int>(static_cast<unsigned>(piece) >> 31);
 
     // The piece on `to` (the moved or the promoted one) goes back to `from`, which is empty now.
     {
