@@ -452,6 +452,7 @@ TEST_F(SystemBook, BoardLookupsFollowALineDeepIntoTheBook) {
     board.setupStart();
     ASSERT_EQ(static_cast<std::uint64_t>(Zobrist::getPolyglotZobristKey(board)), START_KEY);
     constexpr int PLIES = 12;
+    std::string played;
     for (int ply = 0; ply < PLIES; ++ply) {
         const std::uint64_t key = static_cast<std::uint64_t>(Zobrist::getPolyglotZobristKey(board));
         SCOPED_TRACE("ply " + std::to_string(ply) + " " + board.getFen());
@@ -478,12 +479,12 @@ TEST_F(SystemBook, BoardLookupsFollowALineDeepIntoTheBook) {
         }
         ASSERT_NE(chosen, 0) << next << " is not a legal move";
         board.makeMove(chosen);
+        played += " " + next;
     }
-    const std::string fen = board.getFen();
     board.inputFen("8/8/3k4/8/8/3K4/8/7R w - - 0 1");
     ASSERT_EQ(entries->count(static_cast<std::uint64_t>(Zobrist::getPolyglotZobristKey(board))), 0u);
     EXPECT_EQ(book->getMoveFromBoard(board), "");
-    std::cout << "[ LINE     ] reached " << fen << std::endl;
+    std::cout << "[ LINE     ]" << played << std::endl;
 }
 
 TEST_F(SystemBook, GetInstanceOpensPerformanceBinInTheWorkingDirectory) {
