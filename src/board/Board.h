@@ -147,6 +147,17 @@ private:
         boardArrayUnique[to] = i;
         list.pieces[i] = to;
     }
+    // The rights after a move of `piece` from `from` to `to`: a king move clears its side's; a move
+    // from or onto a corner clears that corner's right (a1 is tested before h1).
+    // Called only when touchesCastleRights holds: nothing else can change the rights.
+    static bool touchesCastleRights(int piece, int from, int to);
+    static void updateCastleRights(int piece, int from, int to, int& wc, int& bc);
+    // Where the rook stands before and after castling, by colour index and short/long.
+    struct CastleSquares {
+        int rookFrom;
+        int rookTo;
+    };
+    static constexpr CastleSquares CASTLE_SQUARES[2][2] = {{{7, 5}, {0, 3}}, {{119, 117}, {112, 115}}};
     void addToList(PieceList& list, int square) {
         boardArrayUnique[square] = list.count;
         list.pieces[list.count] = square;
@@ -248,6 +259,24 @@ inline constexpr std::array<const KindKeys*, 13> KEYS_OF = {
     &Zobrist::PIECES[3], &Zobrist::PIECES[4], &Zobrist::PIECES[5]};
 }  // namespace board_detail
 
+inline bool Board::touchesCastleRights(int piece, int from, int to) {
+    return piece == Definitions::W_KING || piece == Definitions::B_KING || board_detail::CASTLE_CORNER[from] ||
+           board_detail::CASTLE_CORNER[to];
+}
+
+inline void Board::updateCastleRights(int piece, int from, int to, int& wc, int& bc) {
+    if (wc != 0) {
+        if (piece == Definitions::W_KING) wc = 0;
+        else if (to == 0 || from == 0) wc = (wc == 1 || wc == 3) ? 1 : 0;
+        else if (to == 7 || from == 7) wc = (wc == 2 || wc == 3) ? 2 : 0;
+    }
+    if (bc != 0) {
+        if (piece == Definitions::B_KING) bc = 0;
+        else if (to == 112 || from == 112) bc = (bc == 1 || bc == 3) ? 1 : 0;
+        else if (to == 119 || from == 119) bc = (bc == 2 || bc == 3) ? 2 : 0;
+    }
+}
+
 // Making and unmaking moves: the ordinary move, the common case, is defined here so that perft and
 // the search get it inlined; the other move types go out of line.
 // The common case, an ordinary move or capture, without the switch over move types: fewer
@@ -280,17 +309,7 @@ inline void Board::makeMove(int move) {
     historyIndex = i + 1;
     toMove = -mover;
 
-    {
-        PieceList& list = listFor(piece);
-        const int index = boardArrayUnique[from];
-        boardArrayUnique[from] = -1;
-        if (target != 0) {
-            if (target == Definitions::W_KING || target == Definitions::B_KING) reportKingCapture(target);
-            else removeFromList(listFor(target), to);
-        }
-        boardArrayUnique[to] = index;
-        list.pieces[index] = to;
-    }
+    moveInList(listFor(piece), from, to);
 
     const bool pawnMove = piece == Definitions::W_PAWN || piece == Definitions::B_PAWN;
     movesFifty = (pawnMove || captured != 0) ? 0 : movesFifty + 1;
@@ -309,20 +328,10 @@ inline void Board::makeMove(int move) {
     b[to] = b[from];
     b[from] = 0;
 
-    if ((oldWhiteCastle | oldBlackCastle) != 0 &&
-        (piece == Definitions::W_KING || piece == Definitions::B_KING || board_detail::CASTLE_CORNER[from] || board_detail::CASTLE_CORNER[to])) {
+    if ((oldWhiteCastle | oldBlackCastle) != 0 && touchesCastleRights(piece, from, to)) {
         int wc = oldWhiteCastle;
         int bc = oldBlackCastle;
-        if (wc != 0) {
-            if (piece == Definitions::W_KING) wc = 0;
-            else if (to == 0 || from == 0) wc = (wc == 1 || wc == 3) ? 1 : 0;
-            else if (to == 7 || from == 7) wc = (wc == 2 || wc == 3) ? 2 : 0;
-        }
-        if (bc != 0) {
-            if (piece == Definitions::B_KING) bc = 0;
-            else if (to == 112 || from == 112) bc = (bc == 1 || bc == 3) ? 1 : 0;
-            else if (to == 119 || from == 119) bc = (bc == 2 || bc == 3) ? 2 : 0;
-        }
+        updateCastleRights(piece, from, to, wc, bc);
         if (wc != oldWhiteCastle) key ^= Zobrist::W_CASTLING_RIGHTS[oldWhiteCastle] ^ Zobrist::W_CASTLING_RIGHTS[wc];
         if (bc != oldBlackCastle) key ^= Zobrist::B_CASTLING_RIGHTS[oldBlackCastle] ^ Zobrist::B_CASTLING_RIGHTS[bc];
         white_castle = wc;
@@ -361,13 +370,7 @@ inline void Board::unmakeMove(int move) {
     movesFull -= static_cast<int>(static_cast<unsigned>(piece) >> 31);
 
     // The piece on `to` (the moved or the promoted one) goes back to `from`, which is empty now.
-    {
-        PieceList& list = listFor(b[to]);
-        const int index = boardArrayUnique[to];
-        boardArrayUnique[to] = -1;
-        boardArrayUnique[from] = index;
-        list.pieces[index] = from;
-    }
+    moveBackInList(listFor(b[to]), to, from);
 
     if (type != Definitions::ORDINARY_MOVE) {
         unmakeSpecialMove(move, captured);

@@ -11,7 +11,6 @@ using D = Definitions;
 inline bool onBoard(int square) { return (square & 0x88) == 0; }
 inline int attackCode(int attacked, int attacker) { return D::ATTACK_ARRAY[attacked - attacker + 128]; }
 
-using board_detail::CASTLE_CORNER;
 using board_detail::absolute;
 
 // The history word keeps 0 for "no en-passant square": a1 can never be one.
@@ -109,72 +108,24 @@ void Board::makeSpecialMove(int move) {
     const int moverPawn = c == 0 ? D::W_PAWN : D::B_PAWN;
 
     // The piece moves in its list; a non-king piece on the target leaves its own.
-    {
-        PieceList& list = listFor(piece);
-        const int index = boardArrayUnique[from];
-        boardArrayUnique[from] = -1;
-        if (target != 0) {
-            if (target == D::W_KING || target == D::B_KING) reportKingCapture(target);
-            else removeFromList(listFor(target), to);
-        }
-        boardArrayUnique[to] = index;
-        list.pieces[index] = to;
-    }
+    moveInList(listFor(piece), from, to);
 
     movesFifty = (piece == D::W_PAWN || piece == D::B_PAWN || captured != 0) ? 0 : fifty + 1;
     if (piece < 0) ++movesFull;
 
     switch (type) {
-        case D::ORDINARY_MOVE: {
-            const int kind = absolute(piece) - 1;
-            const std::int64_t k = K[kind][c][from] ^ K[kind][c][to];
-            key ^= k;
-            if (piece == moverPawn) {
-                pawnKey ^= k;
-                if (to - from == 32 || to - from == -32) newEp = from + (to - from) / 2;
-            }
+        case D::SHORT_CASTLE:
+        case D::LONG_CASTLE: {
+            const CastleSquares& cs = CASTLE_SQUARES[c][type - D::SHORT_CASTLE];
+            key ^= K[0][c][from] ^ K[0][c][to] ^ K[2][c][cs.rookFrom] ^ K[2][c][cs.rookTo];
+            moveInList(c == 0 ? w_rooks : b_rooks, cs.rookFrom, cs.rookTo);
             b[to] = b[from];
+            b[cs.rookTo] = b[cs.rookFrom];
+            b[cs.rookFrom] = 0;
             b[from] = 0;
+            (c == 0 ? wc : bc) = 0;
             break;
         }
-        case D::SHORT_CASTLE:
-            if (piece == D::W_KING) {
-                key ^= K[0][c][from] ^ K[0][c][to] ^ K[2][c][7] ^ K[2][c][5];
-                moveInList(w_rooks, 7, 5);
-                b[6] = b[4];
-                b[5] = b[7];
-                b[7] = 0;
-                b[4] = 0;
-                wc = 0;
-            } else {
-                key ^= K[0][c][from] ^ K[0][c][to] ^ K[2][c][119] ^ K[2][c][117];
-                moveInList(b_rooks, 119, 117);
-                b[118] = b[116];
-                b[117] = b[119];
-                b[119] = 0;
-                b[116] = 0;
-                bc = 0;
-            }
-            break;
-        case D::LONG_CASTLE:
-            if (piece == D::W_KING) {
-                key ^= K[0][c][from] ^ K[0][c][to] ^ K[2][c][0] ^ K[2][c][3];
-                moveInList(w_rooks, 0, 3);
-                b[2] = b[4];
-                b[3] = b[0];
-                b[0] = 0;
-                b[4] = 0;
-                wc = 0;
-            } else {
-                key ^= K[0][c][from] ^ K[0][c][to] ^ K[2][c][112] ^ K[2][c][115];
-                moveInList(b_rooks, 112, 115);
-                b[114] = b[116];
-                b[115] = b[112];
-                b[112] = 0;
-                b[116] = 0;
-                bc = 0;
-            }
-            break;
         case D::EN_PASSANT_CAPTURE: {
             const std::int64_t k = K[5][c][from] ^ K[5][c][to];
             key ^= k;
@@ -203,19 +154,7 @@ void Board::makeSpecialMove(int move) {
 
     // Castling rights: a king move clears its side's; a move from or onto a corner clears that
     // corner's right (a1 is tested before h1). Nothing else can change them.
-    if ((wc | bc) != 0 &&
-        (piece == D::W_KING || piece == D::B_KING || CASTLE_CORNER[from] || CASTLE_CORNER[to])) {
-        if (wc != 0) {
-            if (piece == D::W_KING) wc = 0;
-            else if (to == 0 || from == 0) wc = (wc == 1 || wc == 3) ? 1 : 0;
-            else if (to == 7 || from == 7) wc = (wc == 2 || wc == 3) ? 2 : 0;
-        }
-        if (bc != 0) {
-            if (piece == D::B_KING) bc = 0;
-            else if (to == 112 || from == 112) bc = (bc == 1 || bc == 3) ? 1 : 0;
-            else if (to == 119 || from == 119) bc = (bc == 2 || bc == 3) ? 2 : 0;
-        }
-    }
+    if ((wc | bc) != 0 && touchesCastleRights(piece, from, to)) updateCastleRights(piece, from, to, wc, bc);
 
     if (captured != 0 && type != D::EN_PASSANT_CAPTURE) {
         const std::int64_t k = K[absolute(captured) - 1][1 - c][to];
@@ -243,35 +182,17 @@ void Board::unmakeSpecialMove(int move, int captured) {
 
     switch (type) {
         case D::SHORT_CASTLE:
-            if (piece == D::W_KING) {
-                moveBackInList(w_rooks, 5, 7);
-                b[4] = b[6];
-                b[7] = b[5];
-                b[5] = 0;
-                b[6] = 0;
-            } else {
-                moveBackInList(b_rooks, 117, 119);
-                b[116] = b[118];
-                b[119] = b[117];
-                b[117] = 0;
-                b[118] = 0;
-            }
+        case D::LONG_CASTLE: {
+            // The king is back on `from` already; the rook returns to its corner.
+            const int c = piece > 0 ? 0 : 1;
+            const CastleSquares& cs = CASTLE_SQUARES[c][type - D::SHORT_CASTLE];
+            moveBackInList(c == 0 ? w_rooks : b_rooks, cs.rookTo, cs.rookFrom);
+            b[from] = b[to];
+            b[cs.rookFrom] = b[cs.rookTo];
+            b[cs.rookTo] = 0;
+            b[to] = 0;
             break;
-        case D::LONG_CASTLE:
-            if (piece == D::W_KING) {
-                moveBackInList(w_rooks, 3, 0);
-                b[4] = b[2];
-                b[0] = b[3];
-                b[2] = 0;
-                b[3] = 0;
-            } else {
-                moveBackInList(b_rooks, 115, 112);
-                b[116] = b[114];
-                b[112] = b[115];
-                b[114] = 0;
-                b[115] = 0;
-            }
-            break;
+        }
         case D::EN_PASSANT_CAPTURE:
             if (piece > 0) {
                 b[to - 16] = D::B_PAWN;
