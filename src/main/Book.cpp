@@ -107,23 +107,16 @@ bool Book::getCandidates(std::uint64_t key, std::vector<Candidate>& candidates) 
 
     // Gather the neighbours with the same key: backwards first, then forwards.
     candidates.push_back({move, weight});
-    for (std::int64_t i = found - 1; i >= 0; --i) {
-        const ReadResult result = readRecord(i, recordKey, move, weight);
-        if (result == ReadResult::ERROR) {
-            candidates.clear();
-            return false;
+    for (const int step : {-1, 1}) {
+        for (std::int64_t i = found + step; i >= 0; i += step) {
+            const ReadResult result = readRecord(i, recordKey, move, weight);
+            if (result == ReadResult::ERROR) {
+                candidates.clear();
+                return false;
+            }
+            if (result == ReadResult::END || recordKey != key) break;
+            candidates.push_back({move, weight});
         }
-        if (result == ReadResult::END || recordKey != key) break;
-        candidates.push_back({move, weight});
-    }
-    for (std::int64_t i = found + 1;; ++i) {
-        const ReadResult result = readRecord(i, recordKey, move, weight);
-        if (result == ReadResult::ERROR) {
-            candidates.clear();
-            return false;
-        }
-        if (result == ReadResult::END || recordKey != key) break;
-        candidates.push_back({move, weight});
     }
     return true;
 }
