@@ -7,14 +7,19 @@ games). The referee is an outside engine process (by default the same program as
 asked only for facts: the legal moves of a position ("go perft 1"), its FEN and its checkers ("d"). Mate,
 stalemate, the fifty-move rule, threefold repetition and insufficient material are judged here.
 
-Both engines run on a real clock (default 10 s + 0.1 s per move, measured by this script from
-"go" to "bestmove"). Reported: wins, draws and losses of Varnolt, its score, and the faults:
-illegal moves, crashes, hangs (no answer long after the clock ran out) and time forfeits.
+Both engines run on a strict clock (default 10 s + 0.1 s per move, measured by this script from
+"go" to "bestmove", no lag forgiven); with --movestogo the clock is filled again every that many
+moves. Reported: wins, draws and losses of Varnolt, its score and Elo difference with a 95%
+interval, the faults (illegal moves, crashes, hangs, that is no answer long after the clock ran
+out, and time forfeits), and for each side the worst move against its clock: the most a move went
+past the clock, or the least time a move left on it.
 
     python3 bench/match.py --games 100 --concurrency 6
+    python3 bench/match.py --opponent build/varnolt --opponent-option none --base 1 --inc 0.1
 """
 
 import argparse
+import math
 import os
 import queue
 import random
@@ -201,6 +206,7 @@ class Result:
 
 def play_game(args, index, opening, varnolt_white, out_dir):
     res = Result(index, opening, varnolt_white)
+    res.worst = {"varnolt": None, "opponent": None}  # largest (spent - clock) of a move, ms
     work = tempfile.mkdtemp(prefix="match-", dir=out_dir)
     names = ("varnolt", "opponent") if varnolt_white else ("opponent", "varnolt")
     engines = {}
@@ -208,15 +214,15 @@ def play_game(args, index, opening, varnolt_white, out_dir):
     try:
         engines["varnolt"] = Engine(args.engine, work, "varnolt", os.path.join(work, "varnolt.stderr"))
         engines["opponent"] = Engine(args.opponent, work, "opponent")
-        engines["varnolt"].handshake([("Hash", 16)])
-        engines["opponent"].handshake([("Threads", 1), ("Hash", 16), ("UCI_LimitStrength", "true"),
-                                       ("UCI_Elo", args.elo)])
+        engines["varnolt"].handshake([("Hash", 16)] + args.engine_options)
+        engines["opponent"].handshake(args.opponent_options)
         referee = Referee(args.referee, work)
         for e in engines.values():
             e.send("ucinewgame")
             e.sync()
         clock = [args.base * 1000.0, args.base * 1000.0]  # white, black, milliseconds
         inc = args.inc * 1000.0
+        made = [0, 0]  # moves each side made since the start
         counts = {}
         while True:
             legal, fen, in_check = referee.facts(res.moves)
@@ -245,7 +251,10 @@ def play_game(args, index, opening, varnolt_white, out_dir):
             who = names[side]
             eng = engines[who]
             eng.send("position startpos moves " + " ".join(res.moves))
-            eng.send(f"go wtime {int(clock[0])} btime {int(clock[1])} winc {int(inc)} binc {int(inc)}")
+            go = f"go wtime {int(clock[0])} btime {int(clock[1])} winc {int(inc)} binc {int(inc)}"
+            if args.movestogo:
+                go += f" movestogo {args.movestogo - made[side] % args.movestogo}"
+            eng.send(go)
             started = time.monotonic()
             try:
                 lines = eng.read_until(lambda l: l.startswith("bestmove"), clock[side] / 1000.0 + args.hang_grace)
@@ -258,12 +267,18 @@ def play_game(args, index, opening, varnolt_white, out_dir):
                 res.fault, res.outcome = (who, "hang"), ("0-1" if side == 0 else "1-0")
                 res.reason = f"{who} gave no bestmove"
                 break
+            over = spent - clock[side]
+            if res.worst[who] is None or over > res.worst[who]:
+                res.worst[who] = over
             clock[side] -= spent
             if clock[side] < 0:
                 res.fault, res.outcome = (who, "time forfeit"), ("0-1" if side == 0 else "1-0")
                 res.reason = f"{who} lost on time ({-clock[side]:.0f} ms over)"
                 break
             clock[side] += inc
+            made[side] += 1
+            if args.movestogo and made[side] % args.movestogo == 0:
+                clock[side] += args.base * 1000.0
             words = lines[-1].split()
             move = words[1] if len(words) > 1 else ""
             if move not in legal:
@@ -285,6 +300,23 @@ def play_game(args, index, opening, varnolt_white, out_dir):
     return res
 
 
+def elo(score):
+    score = min(max(score, 1e-6), 1 - 1e-6)
+    return -400 * math.log10(1 / score - 1)
+
+
+def elo_text(wins, draws, losses):
+    """The Elo difference of a score with its 95% interval, from the spread of the game results."""
+    n = wins + draws + losses
+    if n == 0:
+        return "n/a"
+    mean = (wins + draws / 2) / n
+    var = (wins * (1 - mean) ** 2 + draws * (0.5 - mean) ** 2 + losses * (0 - mean) ** 2) / n
+    half = 1.96 * math.sqrt(var / n)
+    lo, hi = elo(mean - half), elo(mean + half)
+    return f"{elo(mean):+.0f} [{lo:+.0f}, {hi:+.0f}]"
+
+
 def main():
     p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     p.add_argument("--engine", default=os.path.join(ROOT, "build", "varnolt"))
@@ -299,8 +331,23 @@ def main():
     p.add_argument("--max-plies", type=int, default=600)
     p.add_argument("--hang-grace", type=float, default=10.0, help="seconds past the clock before a hang")
     p.add_argument("--out", default=os.path.join(HERE, "out"))
+    p.add_argument("--movestogo", type=int, default=0, help="moves per control; the clock is filled again after them")
+    p.add_argument("--engine-option", action="append", default=[], metavar="NAME=VALUE",
+                   help="a setoption for Varnolt (repeatable)")
+    p.add_argument("--opponent-option", action="append", default=[], metavar="NAME=VALUE",
+                   help="setoptions for the opponent instead of one thread, Hash 16 and the Elo limit; 'none' for none")
     args = p.parse_args()
 
+    def options(pairs):
+        return [tuple(x.split("=", 1)) for x in pairs if x != "none"]
+    args.engine_options = options(args.engine_option)
+    if args.opponent_option:
+        args.opponent_options = options(args.opponent_option)
+    else:
+        args.opponent_options = [("Threads", 1), ("Hash", 16), ("UCI_LimitStrength", "true"), ("UCI_Elo", args.elo)]
+
+    # The engines run in their own working folders.
+    args.engine, args.opponent, args.referee = (os.path.abspath(x) for x in (args.engine, args.opponent, args.referee))
     for path in (args.engine, args.opponent, args.referee):
         if not os.access(path, os.X_OK):
             sys.exit(f"not an executable: {path}")
@@ -335,10 +382,19 @@ def main():
             losses += 1
     played = wins + draws + losses
     score = (wins + draws / 2) / played * 100 if played else 0.0
+    control = f"{args.base:g}s + {args.inc:g}s" + (f", {args.movestogo} moves repeating" if args.movestogo else "")
+    against = os.path.basename(args.opponent)
+    if not args.opponent_option:
+        against += f" (UCI_Elo {args.elo})"
     print()
-    print(f"Varnolt vs {os.path.basename(args.opponent)} (UCI_Elo {args.elo}), {args.base:g}s + {args.inc:g}s, "
-          f"{played} games in {(time.monotonic() - begun) / 60:.1f} min")
-    print(f"Varnolt: +{wins} ={draws} -{losses}, score {score:.1f}%")
+    print(f"Varnolt vs {against}, {control}, {played} games in {(time.monotonic() - begun) / 60:.1f} min")
+    print(f"Varnolt: +{wins} ={draws} -{losses}, score {score:.1f}%, Elo {elo_text(wins, draws, losses)}")
+    for who in ("varnolt", "opponent"):
+        worst = [r.worst[who] for r in results if r.worst.get(who) is not None]
+        if worst:
+            w = max(worst)
+            print(f"{who} worst move: {w:.1f} ms past its clock" if w > 0 else
+                  f"{who} worst move: left {-w:.1f} ms on its clock")
     for kind, plural in (("illegal move", "illegal moves"), ("crash", "crashes"), ("hang", "hangs"),
                          ("time forfeit", "time forfeits")):
         print(f"Varnolt {plural}: {faults['varnolt'].get(kind, 0)}   "

@@ -68,6 +68,7 @@ TEST(SearchProgramTest, IsreadyDuringSearchAndQuit) {
     EngineProcess p(VARNOLT_BINARY, {"-console"}, "");
     ASSERT_TRUE(p.started());
     p.send("search 60000 t");
+    p.readUntil([](const std::string& l) { return l.find("info ") != std::string::npos; }, 20000);
     p.send("isready");
     const std::vector<std::string> out = p.readUntil([](const std::string& l) { return l == "readyok" || isTimeLine(l); }, 20000);
     ASSERT_FALSE(out.empty());

@@ -32,6 +32,7 @@ const std::vector<std::string> GREETING = {
     "option name PawnHash type spin default 8 min 1 max 32",
     "option name Ponder type check default false",
     "option name OwnBook type check default true",
+    "option name Move Overhead type spin default 10 min 0 max 5000",
     "uciok",
 };
 
@@ -327,17 +328,6 @@ TEST_F(UciProgramTest, PositionLongerThanTheHistory) {
     quit();
 }
 
-TEST_F(UciProgramTest, DepthLimitPersistsUntilNewGame) {
-    start();
-    EXPECT_EQ(maxDepth(goUntilBestmove("go depth 3")), 3);
-    engine->send("position startpos");
-    EXPECT_EQ(maxDepth(goUntilBestmove("go wtime 20000 btime 20000")), 3);
-    engine->send("ucinewgame");
-    engine->send("position startpos");
-    EXPECT_GT(maxDepth(goUntilBestmove("go wtime 20000 btime 20000")), 3);
-    quit();
-}
-
 TEST_F(UciProgramTest, EngineMovePlayedOnItsBoard) {
     start();
     engine->send("position startpos moves e2e4");
@@ -385,13 +375,12 @@ TEST_F(UciProgramTest, InfiniteRunsUntilStop) {
     quit();
 }
 
-// An infinite search that ends on its own (at the depth limit kept from an earlier "go depth", at
-// the last depth, or at a mate) holds its bestmove until "stop".
+// An infinite search that ends on its own (at a depth limit on the same line, at the last depth,
+// or at a mate) holds its bestmove until "stop".
 TEST_F(UciProgramTest, InfiniteSearchEndedEarlyHoldsBestmove) {
     start();
-    goUntilBestmove("go depth 2");
     engine->send("position startpos");
-    engine->send("go infinite");
+    engine->send("go infinite depth 2");
     std::vector<std::string> lines = engine->readUntil([](const std::string& l) { return infoDepth(l) == 2; });
     ASSERT_EQ(infoDepth(last(lines)), 2);
     engine->send("ponderhit");  // not the word an infinite search waits for
@@ -493,9 +482,8 @@ TEST_F(UciProgramTest, EndOfInput) {
 
     // Holding a result: end of input is a stop, then the end.
     start();
-    goUntilBestmove("go depth 1");
     engine->send("position startpos");
-    engine->send("go infinite");
+    engine->send("go infinite depth 1");
     ASSERT_EQ(infoDepth(last(engine->readUntil(isInfo))), 1);
     engine->closeInput();
     const std::optional<std::string> line = engine->readLine();

@@ -161,50 +161,80 @@ TEST(UciTest, ParseGo) {
         const char* line;
         int wtime, btime, winc, binc;
         bool ponder, infinite;
-        int depth, moveTime;  // after the line, starting from 7 and 300
+        int depth, moveTime;
     };
     const int inf = UciMode::INFINITE_TIME;
+    // Each line stands alone: nothing read from an earlier line is kept.
     const Case cases[] = {
-        {"go infinite", inf, inf, 0, 0, false, true, 7, 300},
-        {"go infinite ", 0, 0, 0, 0, false, false, 7, 300},
-        {"go depth 5", 0, 0, 0, 0, false, false, 5, 300},
-        {"go depth x", 0, 0, 0, 0, false, false, 7, 300},
-        {"go depth -3", 0, 0, 0, 0, false, false, -3, 300},
-        {"go movetime 2500", 0, 0, 0, 0, false, false, 7, 2500},
-        {"go movetime 2.5", 0, 0, 0, 0, false, false, 7, 300},
-        {"go wtime 60000 btime 50000 winc 1000 binc 900", 60000, 50000, 1000, 900, false, false, 7, 300},
-        {"go wtime 60000 btime 60000 ponder", 60000, 60000, 0, 0, true, false, 7, 300},
-        {"go ponder wtime 60000 btime 60000", 60000, 60000, 0, 0, true, false, 7, 300},
-        {"go wtime 60000 ponder btime 60000", 60000, 60000, 0, 0, true, false, 7, 300},
-        {"go wtime abc btime 40000", 0, 40000, 0, 0, false, false, 7, 300},
-        {"go btime 1000 movestogo 20 wtime 2000", 2000, 1000, 0, 0, false, false, 7, 300},
-        {"go wtime 99999999999 btime 5", 0, 5, 0, 0, false, false, 7, 300},
-        // Too short for the check they reach: no match, nothing read past the end.
-        {"go", 0, 0, 0, 0, false, false, 7, 300},
-        {"go ", 0, 0, 0, 0, false, false, 7, 300},
-        {"go ponder", 0, 0, 0, 0, true, false, 7, 300},
-        {"go wtime 5", 5, 0, 0, 0, false, false, 7, 300},
-        {"go wtime", 0, 0, 0, 0, false, false, 7, 300},
-        {"go depth", 0, 0, 0, 0, false, false, 7, 300},
-        {"go depth ", 0, 0, 0, 0, false, false, 7, 300},
-        {"go movetime", 0, 0, 0, 0, false, false, 7, 300},
-        {"go movetime ", 0, 0, 0, 0, false, false, 7, 300},
-        {"gox", 0, 0, 0, 0, false, false, 7, 300},
+        {"go infinite", inf, inf, 0, 0, false, true, 0, 0},
+        {"go infinite ", inf, inf, 0, 0, false, true, 0, 0},
+        {"go depth 5", 0, 0, 0, 0, false, false, 5, 0},
+        {"go depth x", 0, 0, 0, 0, false, false, 0, 0},
+        {"go depth -3", 0, 0, 0, 0, false, false, -3, 0},
+        {"go movetime 2500", 0, 0, 0, 0, false, false, 0, 2500},
+        {"go movetime 2.5", 0, 0, 0, 0, false, false, 0, 0},
+        {"go wtime 60000 btime 50000 winc 1000 binc 900", 60000, 50000, 1000, 900, false, false, 0, 0},
+        {"go wtime 60000 btime 60000 ponder", 60000, 60000, 0, 0, true, false, 0, 0},
+        {"go ponder wtime 60000 btime 60000", 60000, 60000, 0, 0, true, false, 0, 0},
+        {"go wtime 60000 ponder btime 60000", 60000, 60000, 0, 0, true, false, 0, 0},
+        {"go wtime abc btime 40000", 0, 40000, 0, 0, false, false, 0, 0},
+        {"go btime 1000 movestogo 20 wtime 2000", 2000, 1000, 0, 0, false, false, 0, 0},
+        {"go wtime 99999999999 btime 5", 0, 5, 0, 0, false, false, 0, 0},
+        {"go depth 6 wtime 300 btime 400 ponder", 300, 400, 0, 0, true, false, 6, 0},
+        {"go movetime 100 depth 3", 0, 0, 0, 0, false, false, 3, 100},
+        {"go infinite searchmoves e2e4 d2d4", inf, inf, 0, 0, false, true, 0, 0},
+        // Too short for a value: nothing read past the end.
+        {"go", 0, 0, 0, 0, false, false, 0, 0},
+        {"go ", 0, 0, 0, 0, false, false, 0, 0},
+        {"go ponder", 0, 0, 0, 0, true, false, 0, 0},
+        {"go wtime 5", 5, 0, 0, 0, false, false, 0, 0},
+        {"go wtime", 0, 0, 0, 0, false, false, 0, 0},
+        {"go depth", 0, 0, 0, 0, false, false, 0, 0},
+        {"go depth ", 0, 0, 0, 0, false, false, 0, 0},
+        {"go movetime", 0, 0, 0, 0, false, false, 0, 0},
+        {"go movetime ", 0, 0, 0, 0, false, false, 0, 0},
+        {"gox", 0, 0, 0, 0, false, false, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
-        int depth = 7;
-        int moveTime = 300;
-        const UciMode::GoLimits limits = UciMode::parseGo(c.line, depth, moveTime);
+        const UciMode::GoLimits limits = UciMode::parseGo(c.line);
         EXPECT_EQ(limits.wtime, c.wtime);
         EXPECT_EQ(limits.btime, c.btime);
         EXPECT_EQ(limits.winc, c.winc);
         EXPECT_EQ(limits.binc, c.binc);
         EXPECT_EQ(limits.ponder, c.ponder);
         EXPECT_EQ(limits.infinite, c.infinite);
-        EXPECT_EQ(depth, c.depth);
-        EXPECT_EQ(moveTime, c.moveTime);
+        EXPECT_EQ(limits.depth, c.depth);
+        EXPECT_EQ(limits.movetime, c.moveTime);
     }
+}
+
+// The limits the design passes over: movestogo, nodes, mate and searchmoves, and which clocks
+// were really given.
+TEST(UciTest, ParseGoHostLimits) {
+    const UciMode::GoLimits a = UciMode::parseGo("go wtime 0 btime -20 movestogo 1 nodes 5000000000 mate 3");
+    EXPECT_TRUE(a.wtimeGiven);
+    EXPECT_TRUE(a.btimeGiven);
+    EXPECT_EQ(a.btime, -20);
+    EXPECT_EQ(a.movestogo, 1);
+    EXPECT_EQ(a.nodes, 5000000000LL);
+    EXPECT_EQ(a.mate, 3);
+    EXPECT_TRUE(a.searchmoves.empty());
+
+    const UciMode::GoLimits b = UciMode::parseGo("go searchmoves e2e4  d2d4 zz depth 4 searchmoves g1f3");
+    EXPECT_EQ(b.searchmoves, (std::vector<std::string>{"e2e4", "d2d4", "zz", "g1f3"}));
+    EXPECT_EQ(b.depth, 4);
+    EXPECT_FALSE(b.wtimeGiven);
+    EXPECT_FALSE(b.btimeGiven);
+
+    const UciMode::GoLimits c = UciMode::parseGo("go nodes x mate");
+    EXPECT_EQ(c.nodes, 0);
+    EXPECT_EQ(c.mate, 0);
+
+    // A clock with "infinite" is no clock.
+    const UciMode::GoLimits d = UciMode::parseGo("go wtime 1000 btime 1000 infinite");
+    EXPECT_TRUE(d.infinite);
+    EXPECT_FALSE(d.wtimeGiven);
 }
 
 TEST(UciTest, SetOption) {
@@ -377,14 +407,10 @@ TEST(UciTest, NewGame) {
     Settings& settings = Settings::getInstance();
     UciMode mode;
     mode.position("position startpos moves e2e4");
-    mode.searchDepth = 5;
-    mode.moveTime = 900;
     mode.useBook = !settings.isUseOwnBook();
     const std::int64_t key = keysAlong({"e2e4"})[0];
     settings.getTranspositionTable().record(key, 3, TranspositionTable::HASH_EXACT, 10, 0);
     mode.newGame();
-    EXPECT_EQ(mode.searchDepth, 0);
-    EXPECT_EQ(mode.moveTime, 0);
     EXPECT_EQ(mode.useBook, settings.isUseOwnBook());
     EXPECT_FALSE(settings.getRepTable().repExists(key));
     EXPECT_FALSE(settings.getTranspositionTable().entryExists(key));

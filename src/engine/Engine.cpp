@@ -1,6 +1,8 @@
 #include "engine/Engine.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -26,7 +28,6 @@ constexpr int INFINITE_SCORE = 32000;
 constexpr int MATE_SCORE = 31999;           // mated at ply p scores p - MATE_SCORE
 constexpr int MATE_IN_ONE = 31998;          // the side to move mates at once
 constexpr int MATE_THRESHOLD = 31000;       // beyond this a score is a mate score
-constexpr int TIME_CHECK_INTERVAL = 10000;  // alpha-beta calls between polls
 constexpr int PAWN_ENDING_PHASE = 256;
 constexpr int NULL_MOVE_DEPTH_LIMIT = 96;   // up to here the null move reduces by two plies, beyond by three
 constexpr int NULL_REDUCTION_SMALL = 48;
@@ -93,6 +94,7 @@ inline void prefetchChild(const Board& board, int move, int childDepth) {
 bool Engine::stopReceived = false;
 bool Engine::ponderhitReceived = false;
 int Engine::onePlyBestMove = 0;
+int Engine::firstRootMove = 0;
 bool Engine::ponder = false;
 
 std::array<std::array<Move, Engine::ROW_SIZE>, Engine::PLY_ROWS> Engine::searchMoves{};
@@ -109,7 +111,13 @@ int Engine::timeForThisMove = 0;
 int Engine::moveTime = 0;
 bool Engine::useFixedDepth = false;
 bool Engine::stopSearch = false;
-int Engine::nextTimeCheck = TIME_CHECK_INTERVAL;
+int Engine::nextTimeCheck = Engine::POLL_INTERVAL;
+bool Engine::polling = false;
+bool Engine::timed = false;
+std::int64_t Engine::nodeLimit = 0;
+int Engine::mateLimit = 0;
+int Engine::depthLimit = 0;
+std::int64_t Engine::lastInputPoll = 0;
 
 // The working set of one alpha-beta node, kept on the stack.
 struct Engine::Node {
@@ -164,6 +172,27 @@ int Engine::calculateTime(int timeLeft, int increment, int movetime) {
     return t;
 }
 
+int Engine::budgetFor(const Limits& limits) {
+    int t;
+    if (limits.movetime == 0 && limits.movesToGo > 0 && limits.movesToGo < 40) {
+        // A repeating control: the moves left share the clock, and the last one keeps half of it.
+        t = limits.timeLeft / (limits.movesToGo + 1) + limits.increment;
+        if (t >= limits.timeLeft) t = limits.timeLeft - 500;
+        if (t < 0) t = 100;
+    } else {
+        t = calculateTime(limits.timeLeft, limits.increment, limits.movetime);
+    }
+    if (!limits.safeClock) return t;
+    // The answer must be out before the clock or the movetime runs out: keep back the host's
+    // overhead and the time from the last poll to the printed move.
+    const std::int64_t reserve = static_cast<std::int64_t>(limits.moveOverhead) + ANSWER_RESERVE;
+    std::int64_t cap = INT32_MAX;
+    if (limits.clockGiven) cap = static_cast<std::int64_t>(limits.timeLeft) - reserve;
+    if (limits.movetime != 0) cap = std::min(cap, static_cast<std::int64_t>(limits.movetime) - reserve);
+    if (t > cap) t = static_cast<int>(cap);
+    return t < 0 ? 0 : t;
+}
+
 void Engine::resetSearchState() {
     for (auto& row : searchMoves) row.fill(Move{});
     killers.clear();
@@ -172,7 +201,12 @@ void Engine::resetSearchState() {
 }
 
 bool Engine::shouldWeStop() {
-    if (!ponder && now() - startTime > timeForThisMove) return true;
+    const std::int64_t t = now();
+    if (!ponder && timed && t - startTime > timeForThisMove) return true;
+    if (!ponder && nodeLimit > 0 && totalNodesSearched + nodesSearched >= nodeLimit) return true;
+    // The input once a millisecond at most: a look costs a system call.
+    if (t == lastInputPoll) return false;
+    lastInputPoll = t;
     LineReader& reader = Uci::reader;
     if (reader.lineWaiting()) {
         // Kept across polls so that reading a line reuses its buffer.
@@ -228,10 +262,21 @@ std::string Engine::receiveThinking(const LineEval& result, std::int64_t start) 
 }
 
 Engine::LineEval Engine::search(Board& board, int depth, int timeLeft, int increment, int movetime, bool ponderArg) {
+    Limits limits;
+    limits.depth = depth;
+    limits.timeLeft = timeLeft;
+    limits.increment = increment;
+    limits.movetime = movetime;
+    limits.ponder = ponderArg;
+    return search(board, limits);
+}
+
+Engine::LineEval Engine::search(Board& board, const Limits& limits) {
     stopReceived = false;
     ponderhitReceived = false;
     onePlyBestMove = 0;
-    ponder = ponderArg;
+    firstRootMove = 0;
+    ponder = limits.ponder;
 
     finalEval = LineEval();
     resetSearchState();
@@ -240,26 +285,50 @@ Engine::LineEval Engine::search(Board& board, int depth, int timeLeft, int incre
 
     totalNodesSearched = 0;
     startTime = now();
-    timeForThisMove = calculateTime(timeLeft, increment, movetime);
-    moveTime = movetime;
+    lastInputPoll = startTime - 1;
+    const int depth = limits.depth;
+    const bool limitedOtherwise = depth != 0 || limits.nodes > 0 || limits.mate > 0;
+    timeForThisMove = budgetFor(limits);
+    moveTime = limits.movetime;
     stopSearch = false;
-    nextTimeCheck = TIME_CHECK_INTERVAL;
+    nextTimeCheck = POLL_INTERVAL;
     useFixedDepth = depth != 0;
+    // Only the clock, a movetime, or nothing at all (the short default budget) makes a timed search.
+    timed = limits.clockGiven || limits.movetime != 0 || !limitedOtherwise;
+    depthLimit = depth;
+    nodeLimit = limits.nodes > 0 ? limits.nodes : 0;
+    mateLimit = limits.mate > 0 ? limits.mate : 0;
+    // A pondering search polls at any depth limit, since only "stop" or "ponderhit" can end it.
+    polling = !useFixedDepth || ponder || limits.pollInput || nodeLimit > 0;
     nodesSearched = 0;
     rootMovesCount = board.gen_allLegalMoves(root, 0);
+    if (limits.searchMovesCount > 0) {
+        // Keep the listed moves, in generation order; none of them legal means no restriction.
+        int kept = 0;
+        for (int i = 0; i < rootMovesCount; ++i) {
+            bool listed = false;
+            for (int j = 0; j < limits.searchMovesCount && !listed; ++j) listed = limits.searchMoves[j] == root[i].move;
+            if (listed) root[kept++] = root[i];
+        }
+        if (kept > 0) rootMovesCount = kept;
+    }
+    firstRootMove = root[0].move;
 
-    // One-ply scores: the order of the first iteration.
+    // One-ply scores: the order of the first iteration. A move whose scoring a stop cut short
+    // has no score.
     int bestOnePly = 0;
     for (int i = 0; i < rootMovesCount; ++i) {
         const int m = root[i].move;
         board.makeMove(m);
         root[i].score = -alphaBeta(board, ONE_PLY, -INFINITE_SCORE, INFINITE_SCORE, false, 1);
         board.unmakeMove(m);
+        if (stopSearch) break;
         if (i == 0 || root[i].score > bestOnePly) {
             bestOnePly = root[i].score;
             onePlyBestMove = m;
         }
     }
+    if (stopSearch) return finalEval;
 
     current_depth = 1;
     int alpha = -INFINITE_SCORE;
@@ -306,9 +375,16 @@ Engine::LineEval Engine::search(Board& board, int depth, int timeLeft, int incre
         if (ponder) finish = false;
         // At or past the limit: a negative limit, or one a pondering search went past before
         // "ponderhit", would never be met by equality.
-        else if (useFixedDepth) finish = current_depth >= depth || score == MATE_IN_ONE;
-        else if (moveTime != 0) finish = elapsed > timeForThisMove || score == MATE_IN_ONE;
-        else finish = static_cast<double>(elapsed) > SOFT_TIME_FRACTION * timeForThisMove || score == MATE_IN_ONE;
+        else {
+            finish = score == MATE_IN_ONE;
+            if (useFixedDepth && current_depth >= depth) finish = true;
+            if (mateLimit > 0 && score >= MATE_THRESHOLD && mateIn(score) <= mateLimit) finish = true;
+            if (nodeLimit > 0 && totalNodesSearched >= nodeLimit) finish = true;
+            if (timed) {
+                if (moveTime != 0) finish = finish || elapsed > timeForThisMove;
+                else finish = finish || static_cast<double>(elapsed) > SOFT_TIME_FRACTION * timeForThisMove;
+            }
+        }
         if (finish) return finalEval;
 
         ++current_depth;
@@ -442,18 +518,21 @@ bool Engine::tryMove(Board& board, Node& node, int m, bool quietPhase) {
     return true;
 }
 
-int Engine::alphaBeta(Board& board, int depth, int alpha, int beta, bool allowNull, int ply) {
-    // Poll the clock and the input; a pondering search polls at any depth limit, since only
-    // "stop" or "ponderhit" can end it.
-    if (!useFixedDepth || ponder) {
-        if (--nextTimeCheck == 0) {
-            nextTimeCheck = TIME_CHECK_INTERVAL;
-            if (shouldWeStop()) {
-                stopSearch = true;
-                return 0;
-            }
-        }
+// Counts one node, alpha-beta and quiescence alike (a capture sequence full of checks can run far
+// longer than any budget), and polls every POLL_INTERVAL of them. Once stopped, every node returns
+// at once: its result is thrown away, and no further input may be read, since it belongs to the
+// front end.
+inline bool Engine::interrupted() {
+    if (stopSearch) return true;
+    if (polling && --nextTimeCheck == 0) {
+        nextTimeCheck = POLL_INTERVAL;
+        if (shouldWeStop()) stopSearch = true;
     }
+    return stopSearch;
+}
+
+int Engine::alphaBeta(Board& board, int depth, int alpha, int beta, bool allowNull, int ply) {
+    if (interrupted()) return 0;
     // The hard ply limit: no row is left below this node.
     if (ply >= MAX_PLY) return Evaluation::evaluate(board);
 
@@ -603,6 +682,7 @@ int Engine::alphaBeta(Board& board, int depth, int alpha, int beta, bool allowNu
 }
 
 int Engine::quiescentSearch(Board& board, int alpha, int beta, int ply) {
+    if (interrupted()) return 0;
     if (ply >= MAX_PLY) {
         const int e = Evaluation::evaluate(board);
         return e <= alpha ? alpha : (e >= beta ? beta : e);

@@ -53,16 +53,50 @@ public:
         int getSecondary(int ply) const { return secondaryKillerss[ply]; }
     };
 
+    // The limits of one search. Every field left at its default means "not given".
+    struct Limits {
+        int depth = 0;             // plies; 0 means no depth limit
+        int timeLeft = 0;          // the clock of the side to move, in milliseconds
+        int increment = 0;         // its increment per move
+        int movetime = 0;          // milliseconds for this move
+        int movesToGo = 0;         // moves until the clock is filled again
+        bool clockGiven = false;   // the host sent the side's clock (even 0 or negative)
+        bool safeClock = false;    // cap the budget so that the answer arrives before the clock ends
+        int moveOverhead = 0;      // milliseconds the host and the pipe take from each move
+        std::int64_t nodes = 0;    // stop after about this many nodes
+        int mate = 0;              // stop once a mate in at most this many moves is found
+        bool ponder = false;
+        bool pollInput = false;    // read "stop", "isready" and "quit" even at a fixed depth
+        // Root moves to search; none means all. Moves not legal in the position are left out.
+        std::array<int, ROW_SIZE> searchMoves{};
+        int searchMovesCount = 0;
+    };
+
     // depth 0 means no depth limit; timeLeft, increment and movetime 0 mean not given.
+    // A fixed-depth search made this way reads no input, as the speed tests need.
     static LineEval search(Board& board, int depth, int timeLeft, int increment, int movetime, bool ponder);
+    static LineEval search(Board& board, const Limits& limits);
     static int calculateTime(int timeLeft, int increment, int movetime);
+    // The budget of a move: calculateTime's, shaped by movestogo and, with safeClock, cut so that
+    // the whole move ends before the clock (or the movetime) does. Never negative.
+    static int budgetFor(const Limits& limits);
+    // Milliseconds kept back from a safe budget for the last poll interval, the unwinding and the
+    // output of the answer.
+    static constexpr int ANSWER_RESERVE = 3;
+    // Nodes (alpha-beta and quiescence alike) between two looks at the clock; the input is read
+    // at most once a millisecond.
+    static constexpr int POLL_INTERVAL = 128;
 
     // Set by the poll: the host sent "stop" / "ponderhit" during the last search.
     static bool stopReceived;
     static bool ponderhitReceived;
-    // Best root move of the one-ply scoring of the last search (0 when there was no legal move):
-    // the answer when a search is stopped before its first iteration completes.
+    // Best root move of the one-ply scoring of the last search, among the moves scored before any
+    // stop (0 when there was no legal move or none was scored): the answer when a search is stopped
+    // before its first iteration completes.
     static int onePlyBestMove;
+    // The first root move of the last search in generation order: the answer when not even one
+    // root move was scored.
+    static int firstRootMove;
     // Whether the last search is still in pondering mode (no "ponderhit" arrived).
     static bool ponder;
 
@@ -99,8 +133,16 @@ public:
     static bool useFixedDepth;
     static bool stopSearch;
     static int nextTimeCheck;
+    // Whether the search polls at all, and whether the clock ends it.
+    static bool polling;
+    static bool timed;
+    static std::int64_t nodeLimit;
+    static int mateLimit;
+    static int depthLimit;
+    static std::int64_t lastInputPoll;
 
 private:
     struct Node;
     static bool tryMove(Board& board, Node& node, int move, bool quietPhase);
+    static bool interrupted();
 };

@@ -44,6 +44,14 @@ void Settings::setPawnTableSize(int megabytes) {
     pawn_size = megabytes;
 }
 
+void Settings::setMoveOverhead(int milliseconds) {
+    if (milliseconds < OVERHEAD_MIN || milliseconds > OVERHEAD_MAX) {
+        throw std::invalid_argument("Move Overhead must be between " + std::to_string(OVERHEAD_MIN) + " and " +
+                                    std::to_string(OVERHEAD_MAX) + " milliseconds");
+    }
+    moveOverhead = milliseconds;
+}
+
 void Settings::setUseOwnBook(bool b) {
     if (b) {
         useOwnBook = true;

@@ -15,6 +15,9 @@ public:
     static constexpr int TT_MIN = 1, TT_MAX = 512;
     static constexpr int EVAL_MIN = 1, EVAL_MAX = 32;
     static constexpr int PAWN_MIN = 1, PAWN_MAX = 32;
+    // Milliseconds of every move that the host, the pipe and the scheduler take: kept back from
+    // the clock before the budget is cut to fit it.
+    static constexpr int OVERHEAD_MIN = 0, OVERHEAD_MAX = 5000, OVERHEAD_DEFAULT = 10;
 
     // Defined here so that the search and the evaluation, which ask for a table at every node,
     // get it without a call.
@@ -34,6 +37,7 @@ public:
     int getTt_size() const { return tt_size; }
     int getEval_size() const { return eval_size; }
     int getPawn_size() const { return pawn_size; }
+    int getMoveOverhead() const { return moveOverhead; }
 
     // Each setter builds a new, empty table, even for an unchanged size. A size outside the
     // supported range throws std::invalid_argument with a message naming the range; the old
@@ -43,6 +47,8 @@ public:
     void setPawnTableSize(int megabytes);
     void setPonder(bool b) { ponder = b; }
     void setUseOwnBook(bool b);
+    // Throws std::invalid_argument outside OVERHEAD_MIN..OVERHEAD_MAX; the old value stays.
+    void setMoveOverhead(int milliseconds);
 
     Settings(const Settings&) = delete;
     Settings& operator=(const Settings&) = delete;
@@ -60,4 +66,5 @@ private:
     Book* book = nullptr;
     bool ponder = false;
     bool useOwnBook = false;
+    int moveOverhead = OVERHEAD_DEFAULT;
 };

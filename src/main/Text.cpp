@@ -40,6 +40,18 @@ std::optional<int> Text::parseInt(const std::string& text) {
     return value;
 }
 
+std::optional<std::int64_t> Text::parseInt64(const std::string& text) {
+    if (text.empty()) return std::nullopt;
+    if (text[0] == '-' && (text.size() == 1 || !std::isdigit(static_cast<unsigned char>(text[1]))))
+        return std::nullopt;
+    std::int64_t value = 0;
+    const char* first = text.data();
+    const char* last = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(first, last, value);
+    if (ec != std::errc() || ptr != last) return std::nullopt;
+    return value;
+}
+
 bool Text::parseBool(const std::string& text) {
     if (text.size() != 4) return false;
     const char* expected = "true";

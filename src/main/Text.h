@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +15,8 @@ public:
     static std::string trim(const std::string& text);
     // An optional "-" and decimal digits, the whole text, within the 32-bit range.
     static std::optional<int> parseInt(const std::string& text);
+    // The same within the 64-bit range.
+    static std::optional<std::int64_t> parseInt64(const std::string& text);
     // True exactly for "true" in any mix of letter cases.
     static bool parseBool(const std::string& text);
     static bool startsWith(const std::string& text, const std::string& prefix);

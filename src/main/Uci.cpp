@@ -156,7 +156,13 @@ void searchCommand(Board& board, const std::string& line) {
     if (option == "t" || option == "d") {
         const std::int64_t start = nowMillis();
         if (option == "t") Engine::search(board, 0, 0, 0, *value, false);
-        else Engine::search(board, *value, 0, 0, 0, false);
+        else {
+            // Reads "stop", "isready" and "quit" (and the end of input) like a timed search.
+            Engine::Limits limits;
+            limits.depth = *value;
+            limits.pollInput = true;
+            Engine::search(board, limits);
+        }
         std::cout << "Time: " << Perft::convertMillis(nowMillis() - start) << std::endl;
     } else {
         std::cout << "Missing option. Needs d (depth) or t (time)." << std::endl;

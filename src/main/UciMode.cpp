@@ -85,6 +85,8 @@ void UciMode::printGreeting() {
     printLine("option name PawnHash type spin default 8 min 1 max 32");
     printLine("option name Ponder type check default false");
     printLine("option name OwnBook type check default true");
+    printLine("option name Move Overhead type spin default " + std::to_string(Settings::OVERHEAD_DEFAULT) + " min " +
+              std::to_string(Settings::OVERHEAD_MIN) + " max " + std::to_string(Settings::OVERHEAD_MAX));
     printLine("uciok");
 }
 
@@ -105,10 +107,27 @@ void UciMode::handleLine(const std::string& line) {
 
 void UciMode::setOption(const std::string& line) {
     const std::vector<std::string> words = Text::split(line);
+    Settings& settings = Settings::getInstance();
+    // Options of more than one word: the name runs from "name" to "value", the value is the rest.
+    if (words.size() >= 3 && words[1] == "name") {
+        std::string longName;
+        std::string longValue;
+        std::size_t i = 2;
+        for (; i < words.size() && words[i] != "value"; ++i) longName += (longName.empty() ? "" : " ") + words[i];
+        for (++i; i < words.size(); ++i) longValue += (longValue.empty() ? "" : " ") + words[i];
+        try {
+            if (longName == "Move Overhead") {
+                settings.setMoveOverhead(optionNumber(longValue));
+                return;
+            }
+        } catch (const std::exception& e) {
+            std::cerr << "Failure when parsing set option: " << e.what() << std::endl;
+            return;
+        }
+    }
     if (words.size() != 5) return;
     const std::string& name = words[2];
     const std::string& value = words[4];
-    Settings& settings = Settings::getInstance();
     try {
         if (name == "Hash") {
             settings.setTranspositionTableSize(optionNumber(value));
@@ -133,8 +152,6 @@ void UciMode::newGame() {
     settings.getRepTable().clear();
     settings.getTranspositionTable().clear();
     useBook = settings.isUseOwnBook();
-    searchDepth = 0;
-    moveTime = 0;
 }
 
 void UciMode::position(const std::string& line) {
@@ -169,35 +186,56 @@ void UciMode::position(const std::string& line) {
     }
 }
 
-UciMode::GoLimits UciMode::parseGo(const std::string& line, int& searchDepth, int& moveTime) {
+UciMode::GoLimits UciMode::parseGo(const std::string& line) {
     GoLimits limits;
-    const std::string::size_type length = line.size();
-    // Each fixed-position check needs the whole of its reach inside the line: "go depth" has
-    // no value at the tenth character and so is no depth line.
-    if (length >= 3 && line.compare(3, std::string::npos, "infinite") == 0) {
-        limits.wtime = INFINITE_TIME;
-        limits.btime = INFINITE_TIME;
-        limits.infinite = true;
-    } else if (length >= 9 && line.compare(3, 5, "depth") == 0) {
-        if (const std::optional<int> depth = Text::parseInt(line.substr(9))) searchDepth = *depth;
-    } else if (length >= 12 && line.compare(3, 8, "movetime") == 0) {
-        if (const std::optional<int> time = Text::parseInt(line.substr(12))) moveTime = *time;
-    } else {
-        const std::vector<std::string> words = Text::split(line);
-        for (std::size_t i = 1; i + 1 < words.size(); ++i) {
-            int* target = nullptr;
-            if (words[i] == "wtime") target = &limits.wtime;
-            else if (words[i] == "btime") target = &limits.btime;
-            else if (words[i] == "winc") target = &limits.winc;
-            else if (words[i] == "binc") target = &limits.binc;
-            if (target == nullptr) continue;
-            if (const std::optional<int> value = Text::parseInt(words[i + 1])) *target = *value;
+    const std::vector<std::string> words = Text::split(line);
+    if (words.empty() || words[0] != "go") return limits;
+    bool inSearchMoves = false;
+    for (std::size_t i = 1; i < words.size(); ++i) {
+        const std::string& word = words[i];
+        const bool hasValue = i + 1 < words.size();
+        int* target = nullptr;
+        bool* given = nullptr;
+        if (word == "wtime") target = &limits.wtime, given = &limits.wtimeGiven;
+        else if (word == "btime") target = &limits.btime, given = &limits.btimeGiven;
+        else if (word == "winc") target = &limits.winc;
+        else if (word == "binc") target = &limits.binc;
+        else if (word == "movestogo") target = &limits.movestogo;
+        else if (word == "depth") target = &limits.depth;
+        else if (word == "movetime") target = &limits.movetime;
+        else if (word == "mate") target = &limits.mate;
+        if (target != nullptr || word == "nodes" || word == "ponder" || word == "infinite" || word == "searchmoves")
+            inSearchMoves = false;
+        if (target != nullptr) {
+            if (!hasValue) continue;
+            if (const std::optional<int> value = Text::parseInt(words[i + 1])) {
+                *target = *value;
+                if (given != nullptr) *given = true;
+                ++i;
+            }
+        } else if (word == "nodes") {
+            if (!hasValue) continue;
+            if (const std::optional<std::int64_t> value = Text::parseInt64(words[i + 1])) {
+                limits.nodes = *value;
+                ++i;
+            }
+        } else if (word == "ponder") {
+            limits.ponder = true;
+        } else if (word == "infinite") {
+            limits.infinite = true;
+        } else if (word == "searchmoves") {
+            inSearchMoves = true;
+        } else if (inSearchMoves && !word.empty()) {
+            limits.searchmoves.push_back(word);
         }
     }
-    // Hosts write "go ponder wtime ..." as often as "go wtime ... ponder".
-    const std::vector<std::string> words = Text::split(line);
-    for (std::size_t i = 1; i < words.size(); ++i)
-        if (words[i] == "ponder") limits.ponder = true;
+    if (limits.infinite) {
+        // No clock: both sides get the time of a search without end.
+        limits.wtime = INFINITE_TIME;
+        limits.btime = INFINITE_TIME;
+        limits.wtimeGiven = false;
+        limits.btimeGiven = false;
+    }
     return limits;
 }
 
@@ -212,24 +250,46 @@ bool UciMode::isLegal(int move, Board& board) {
 
 int UciMode::chooseMove(const Engine::LineEval& result, Board& board, bool searched) {
     if (isLegal(result.line[0], board)) return result.line[0];
-    // A search stopped before its first iteration completed still scored every root move once.
+    // A search stopped before its first iteration completed: the best of the root moves it scored,
+    // else its first root move (within any searchmoves).
     if (searched && isLegal(Engine::onePlyBestMove, board)) return Engine::onePlyBestMove;
+    if (searched && isLegal(Engine::firstRootMove, board)) return Engine::firstRootMove;
     std::array<Move, 256> moves;
     const int count = board.gen_allLegalMoves(moves.data(), 0);
     return count > 0 ? moves[0].move : 0;
 }
 
 void UciMode::go(const std::string& line) {
-    const GoLimits limits = parseGo(line, searchDepth, moveTime);
+    const GoLimits limits = parseGo(line);
     const bool white = board.toMove == Definitions::WHITE_TO_MOVE;
-    const int timeLeft = white ? limits.wtime : limits.btime;
-    const int increment = white ? limits.winc : limits.binc;
     Settings& settings = Settings::getInstance();
+    Engine::Limits search;
+    search.depth = limits.depth;
+    search.timeLeft = white ? limits.wtime : limits.btime;
+    search.increment = white ? limits.winc : limits.binc;
+    search.clockGiven = white ? limits.wtimeGiven : limits.btimeGiven;
+    search.movetime = limits.movetime;
+    search.movesToGo = limits.movestogo;
+    search.nodes = limits.nodes;
+    search.mate = limits.mate;
+    search.ponder = limits.ponder;
+    search.safeClock = true;
+    search.moveOverhead = settings.getMoveOverhead();
+    search.pollInput = true;
+    for (const std::string& text : limits.searchmoves) {
+        const int move = Uci::receiveMove(text, board);
+        if (move == 0) {
+            std::cerr << "Error: searchmoves: " << text << " is not a legal move here; it is left out." << std::endl;
+        } else if (search.searchMovesCount < Engine::ROW_SIZE) {
+            search.searchMoves[search.searchMovesCount++] = move;
+        }
+    }
 
     // The book first, while it is in use; a book move that is not legal here is searched over.
+    // A host that names the moves to search gets a search.
     Engine::LineEval result;
     Book* book = settings.getBook();
-    if (useBook && book != nullptr) {
+    if (useBook && book != nullptr && limits.searchmoves.empty()) {
         const std::string text = book->getMoveFromBoard(board);
         if (text.empty()) useBook = false;
         else result.line[0] = Uci::receiveMove(text, board);
@@ -239,7 +299,7 @@ void UciMode::go(const std::string& line) {
         Engine::stopReceived = false;
         Engine::ponderhitReceived = false;
         try {
-            result = Engine::search(board, searchDepth, timeLeft, increment, moveTime, limits.ponder);
+            result = Engine::search(board, search);
         } catch (const std::exception& e) {
             std::cerr << "Error: search failed: " << e.what() << std::endl;
             result = Engine::LineEval();

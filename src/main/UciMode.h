@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "board/Board.h"
 #include "engine/Engine.h"
@@ -8,9 +10,8 @@
 // The state of UCI mode and its handling of one input line. Uci::uci() keeps one of these for the
 // rest of the program's life and feeds it every line read while no search runs.
 //
-// searchDepth and moveTime persist from one "go" to the next: only "go depth", "go movetime" and
-// "ucinewgame" change them. The board follows the host's "position" lines and, after each "go",
-// the engine's own move.
+// Each "go" stands alone: no limit of one carries into the next. The board follows the host's
+// "position" lines and, after each "go", the engine's own move.
 class UciMode {
 public:
     // "go infinite" hands the search this much time on both clocks.
@@ -19,14 +20,22 @@ public:
     // behind them.
     static constexpr int GAME_PLY_LIMIT = Board::HISTORY_SIZE - Engine::MAX_PLY;
 
-    // The limits of one "go" line.
+    // The limits of one "go" line; every value not on the line is 0.
     struct GoLimits {
         int wtime = 0;
         int btime = 0;
         int winc = 0;
         int binc = 0;
+        bool wtimeGiven = false;
+        bool btimeGiven = false;
+        int movestogo = 0;
+        int depth = 0;
+        int movetime = 0;
+        std::int64_t nodes = 0;
+        int mate = 0;
         bool ponder = false;
         bool infinite = false;
+        std::vector<std::string> searchmoves;
     };
 
     UciMode();
@@ -43,10 +52,11 @@ public:
     // pondering or infinite search.
     void go(const std::string& line);
 
-    // Reads the clocks of a "go" line; "go depth" and "go movetime" change searchDepth and
-    // moveTime instead. A fixed-position check that would read past the end of the line does not
-    // match. The word "ponder" anywhere after "go" sets the ponder flag.
-    static GoLimits parseGo(const std::string& line, int& searchDepth, int& moveTime);
+    // Reads the words of a "go" line in any order: wtime, btime, winc, binc, movestogo, depth,
+    // movetime, nodes and mate with a decimal value (a value that is not one leaves the limit
+    // unset), the words ponder and infinite, and searchmoves followed by move texts up to the next
+    // of these words. Unknown words are passed over.
+    static GoLimits parseGo(const std::string& line);
     // The move to play: the search's first move when it is legal here, else the one-ply best move
     // of the search just made (searched), else the first legal move; 0 when there is none.
     static int chooseMove(const Engine::LineEval& result, Board& board, bool searched);
@@ -54,6 +64,4 @@ public:
 
     Board board;
     bool useBook = false;
-    int searchDepth = 0;
-    int moveTime = 0;
 };

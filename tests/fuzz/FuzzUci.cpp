@@ -30,14 +30,14 @@ std::string cheapGo(const std::string& line, const UciMode& mode) {
         if (!text.empty()) text += ' ';
         text += word == "ponder" || word == "infinite" ? "nodes" : word;
     }
-    // What the search would be given, worked out on copies of the persisting limits.
-    int depth = mode.searchDepth;
-    int moveTime = mode.moveTime;
-    const UciMode::GoLimits limits = UciMode::parseGo(text, depth, moveTime);
+    // What the search would be given.
+    const UciMode::GoLimits limits = UciMode::parseGo(text);
     const bool white = mode.board.toMove == 1;
     const int budget = Engine::calculateTime(white ? limits.wtime : limits.btime, white ? limits.winc : limits.binc,
-                                             moveTime);
-    const bool cheap = depth != 0 ? depth >= 1 && depth <= MAX_DEPTH : budget <= MAX_MILLIS;
+                                             limits.movetime);
+    const int depth = limits.depth;
+    const bool cheap = limits.nodes == 0 && limits.mate == 0 &&
+                       (depth != 0 ? depth >= 1 && depth <= MAX_DEPTH : budget <= MAX_MILLIS);
     return cheap ? text : "go depth 1";
 }
 
