@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <regex>
 #include <sstream>
@@ -46,6 +47,7 @@ void directSearchState() {
     freshTables();
     Engine::resetSearchState();
     Engine::useFixedDepth = true;
+    Engine::polling = false;
     Engine::stopSearch = false;
     Engine::current_depth = 1000;
     Engine::nodesSearched = 0;
@@ -537,3 +539,147 @@ TEST(EngineTest, NodeSignature) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The budget against the clock, and the limits hosts send.
+
+TEST(EngineTest, BudgetFitsTheClock) {
+    struct Case {
+        int timeLeft, increment, movetime, movesToGo;
+        bool clockGiven, safe;
+        int overhead, expected;
+    };
+    const Case cases[] = {
+        // Without the safe cap: the design's rows, untouched.
+        {60000, 0, 0, 0, true, false, 0, 1500},
+        {50, 1000, 0, 0, true, false, 0, 100},
+        // The rows that fit the clock stay as they are.
+        {60000, 0, 0, 0, true, true, 30, 1500},
+        {300000, 2000, 0, 0, true, true, 30, 9500},
+        {1000, 2000, 0, 0, true, true, 30, 500},
+        // Those that do not are cut to the clock less the overhead, never below 0.
+        {400, 1000, 0, 0, true, true, 30, 100},
+        {50, 1000, 0, 0, true, true, 30, 20},
+        {50, 1000, 0, 0, true, true, 0, 50},
+        {20, 1000, 0, 0, true, true, 30, 0},
+        {0, 0, 0, 0, true, true, 30, 0},
+        {-200, 100, 0, 0, true, true, 30, 0},
+        // A movetime is a clock for this move.
+        {0, 0, 1000, 0, false, true, 30, 970},
+        {0, 0, 10, 0, false, true, 30, 0},
+        {200, 0, 1000, 0, true, true, 30, 170},
+        // No clock given at all: the design's short default.
+        {0, 0, 0, 0, false, true, 30, 100},
+        // movestogo: 40 and more is the design's fortieth; fewer moves share the clock, and the last
+        // one keeps half of it.
+        {40000, 0, 0, 40, true, true, 30, 1000},
+        {40000, 0, 0, 60, true, true, 30, 1000},
+        {40000, 0, 0, 1, true, true, 30, 20000},
+        {40000, 0, 0, 9, true, true, 30, 4000},
+        {40000, 500, 0, 1, true, true, 30, 20500},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.timeLeft << " " << c.increment << " " << c.movetime << " " << c.movesToGo
+                                        << " " << c.safe << " " << c.overhead);
+        Engine::Limits limits;
+        limits.timeLeft = c.timeLeft;
+        limits.increment = c.increment;
+        limits.movetime = c.movetime;
+        limits.movesToGo = c.movesToGo;
+        limits.clockGiven = c.clockGiven;
+        limits.safeClock = c.safe;
+        limits.moveOverhead = c.overhead;
+        EXPECT_EQ(Engine::budgetFor(limits), c.expected);
+    }
+}
+
+// A search cut short before its one-ply scoring is complete still names a legal move: the best
+// of those it scored, else the first root move.
+TEST(EngineTest, NodeLimitBeforeTheFirstIteration) {
+    freshTables();
+    Board board;
+    board.setupStart();
+    Engine::Limits limits;
+    limits.nodes = 1;
+    testing::internal::CaptureStdout();
+    const Engine::LineEval r = Engine::search(board, limits);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(r.line[0], 0);
+    EXPECT_NE(Engine::firstRootMove, 0);
+    // Every move scored before the stop is a root move; the first of all is always known.
+    std::array<Move, 256> moves;
+    const int count = board.gen_allLegalMoves(moves.data(), 0);
+    EXPECT_EQ(Engine::firstRootMove, moves[0].move);
+    if (Engine::onePlyBestMove != 0) {
+        bool found = false;
+        for (int i = 0; i < count; ++i) found = found || moves[i].move == Engine::onePlyBestMove;
+        EXPECT_TRUE(found);
+    }
+}
+
+// The same node limit gives the same tree, whatever the clock does.
+TEST(EngineTest, NodeLimitIsReproducible) {
+    std::string first;
+    for (int run = 0; run < 2; ++run) {
+        // Set afresh, as a host's "position" does: a search may leave the piece lists in another
+        // order, and with them the order of the moves.
+        Board board;
+        board.inputFen("r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4");
+        freshTables();
+        Engine::Limits limits;
+        limits.nodes = 30000;
+        testing::internal::CaptureStdout();
+        const Engine::LineEval r = Engine::search(board, limits);
+        std::string out = testing::internal::GetCapturedStdout();
+        // Only the time and the rate may differ.
+        out = std::regex_replace(out, std::regex(" nps [0-9]+ time [0-9]+"), "");
+        out += Move::inputNotation(r.line[0]);
+        if (run == 0) first = out;
+        else EXPECT_EQ(out, first);
+    }
+    EXPECT_NE(first.find("depth"), std::string::npos);
+}
+
+TEST(EngineTest, SearchMovesRestrictTheRoot) {
+    freshTables();
+    Board board;
+    board.inputFen("4k3/8/8/3q4/4P3/8/8/4K3 w - - 0 1");  // exd5 wins the queen
+    std::array<Move, 256> moves;
+    const int count = board.gen_allLegalMoves(moves.data(), 0);
+    int kingMove = 0;
+    for (int i = 0; i < count; ++i)
+        if (Move::inputNotation(moves[i].move) == "e1f1") kingMove = moves[i].move;
+    ASSERT_NE(kingMove, 0);
+    Engine::Limits limits;
+    limits.depth = 4;
+    limits.searchMoves[0] = kingMove;
+    limits.searchMovesCount = 1;
+    testing::internal::CaptureStdout();
+    const Engine::LineEval r = Engine::search(board, limits);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(r.line[0], kingMove);
+    EXPECT_EQ(Engine::firstRootMove, kingMove);
+    // A list without a legal move restricts nothing.
+    limits.searchMoves[0] = kingMove + 1;
+    testing::internal::CaptureStdout();
+    const Engine::LineEval all = Engine::search(board, limits);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(Move::inputNotation(all.line[0]), "e4d5");
+}
+
+// "go mate 2" on a mate in two ends with that mate, at no fixed depth and with no clock.
+TEST(EngineTest, MateLimitStopsAtTheMate) {
+    freshTables();
+    Board board;
+    board.inputFen("r1bqkbnr/3pp1p1/n1P4p/pB3p2/4P3/2N5/PPP2PPP/R1BQK1NR w KQkq - 0 7");
+    Engine::Limits limits;
+    limits.mate = 2;
+    testing::internal::CaptureStdout();
+    const Engine::LineEval r = Engine::search(board, limits);
+    const std::vector<std::string> out = lines(testing::internal::GetCapturedStdout());
+    ASSERT_FALSE(out.empty());
+    EXPECT_EQ(out.back().rfind("info score mate 2 ", 0), 0u) << out.back();
+    EXPECT_EQ(Move::inputNotation(r.line[0]), "d1h5");
+    // The first line that shows the mate is the last one.
+    for (std::size_t i = 0; i + 1 < out.size(); ++i) EXPECT_EQ(out[i].find("score mate"), std::string::npos) << out[i];
+}

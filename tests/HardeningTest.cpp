@@ -172,6 +172,7 @@ TEST(HardeningTest, SearchPathStopsAtThePlyLimit) {
     board.inputFen(fen);
     Engine::resetSearchState();
     Engine::useFixedDepth = true;
+    Engine::polling = false;
     Engine::stopSearch = false;
     Engine::ponder = false;
     Settings::getInstance().getRepTable().clear();

@@ -32,7 +32,7 @@ const std::vector<std::string> GREETING = {
     "option name PawnHash type spin default 8 min 1 max 32",
     "option name Ponder type check default false",
     "option name OwnBook type check default true",
-    "option name Move Overhead type spin default 10 min 0 max 5000",
+    "option name Move Overhead type spin default 30 min 0 max 5000",
     "uciok",
 };
 
@@ -67,12 +67,6 @@ void expectSearchOutput(const std::vector<std::string>& lines) {
     for (std::size_t i = 0; i + 1 < lines.size(); ++i)
         EXPECT_TRUE(std::regex_match(lines[i], INFO_LINE) || std::regex_match(lines[i], PROGRESS_LINE)) << lines[i];
     EXPECT_TRUE(std::regex_match(last(lines), BESTMOVE_LINE)) << last(lines);
-}
-
-int maxDepth(const std::vector<std::string>& lines) {
-    int depth = -1;
-    for (const std::string& l : lines) depth = std::max(depth, infoDepth(l));
-    return depth;
 }
 
 // The board after a position line, set up the way the engine sets its own.

@@ -108,11 +108,13 @@ std::int64_t Engine::nodesSearched = 0;
 std::int64_t Engine::totalNodesSearched = 0;
 std::int64_t Engine::startTime = 0;
 int Engine::timeForThisMove = 0;
+int Engine::hardLimit = 0;
 int Engine::moveTime = 0;
 bool Engine::useFixedDepth = false;
 bool Engine::stopSearch = false;
 int Engine::nextTimeCheck = Engine::POLL_INTERVAL;
 bool Engine::polling = false;
+bool Engine::readInput = false;
 bool Engine::timed = false;
 std::int64_t Engine::nodeLimit = 0;
 int Engine::mateLimit = 0;
@@ -183,9 +185,9 @@ int Engine::budgetFor(const Limits& limits) {
         t = calculateTime(limits.timeLeft, limits.increment, limits.movetime);
     }
     if (!limits.safeClock) return t;
-    // The answer must be out before the clock or the movetime runs out: keep back the host's
-    // overhead and the time from the last poll to the printed move.
-    const std::int64_t reserve = static_cast<std::int64_t>(limits.moveOverhead) + ANSWER_RESERVE;
+    // The answer must be out before the clock or the movetime runs out: keep back what the host
+    // and the pipe take.
+    const std::int64_t reserve = limits.moveOverhead;
     std::int64_t cap = INT32_MAX;
     if (limits.clockGiven) cap = static_cast<std::int64_t>(limits.timeLeft) - reserve;
     if (limits.movetime != 0) cap = std::min(cap, static_cast<std::int64_t>(limits.movetime) - reserve);
@@ -202,10 +204,10 @@ void Engine::resetSearchState() {
 
 bool Engine::shouldWeStop() {
     const std::int64_t t = now();
-    if (!ponder && timed && t - startTime > timeForThisMove) return true;
+    if (!ponder && timed && t - startTime > hardLimit) return true;
     if (!ponder && nodeLimit > 0 && totalNodesSearched + nodesSearched >= nodeLimit) return true;
     // The input once a millisecond at most: a look costs a system call.
-    if (t == lastInputPoll) return false;
+    if (!readInput || t == lastInputPoll) return false;
     lastInputPoll = t;
     LineReader& reader = Uci::reader;
     if (reader.lineWaiting()) {
@@ -289,6 +291,8 @@ Engine::LineEval Engine::search(Board& board, const Limits& limits) {
     const int depth = limits.depth;
     const bool limitedOtherwise = depth != 0 || limits.nodes > 0 || limits.mate > 0;
     timeForThisMove = budgetFor(limits);
+    // A safe budget is the time by which the answer is out: the search ends a little before it.
+    hardLimit = limits.safeClock ? timeForThisMove - ANSWER_RESERVE : timeForThisMove;
     moveTime = limits.movetime;
     stopSearch = false;
     nextTimeCheck = POLL_INTERVAL;
@@ -299,7 +303,9 @@ Engine::LineEval Engine::search(Board& board, const Limits& limits) {
     nodeLimit = limits.nodes > 0 ? limits.nodes : 0;
     mateLimit = limits.mate > 0 ? limits.mate : 0;
     // A pondering search polls at any depth limit, since only "stop" or "ponderhit" can end it.
-    polling = !useFixedDepth || ponder || limits.pollInput || nodeLimit > 0;
+    // Input is read where the host asks for it, and in the timed searches that always read it.
+    readInput = limits.pollInput || ponder || !limitedOtherwise;
+    polling = !useFixedDepth || readInput || nodeLimit > 0;
     nodesSearched = 0;
     rootMovesCount = board.gen_allLegalMoves(root, 0);
     if (limits.searchMovesCount > 0) {

@@ -77,15 +77,15 @@ public:
     static LineEval search(Board& board, int depth, int timeLeft, int increment, int movetime, bool ponder);
     static LineEval search(Board& board, const Limits& limits);
     static int calculateTime(int timeLeft, int increment, int movetime);
-    // The budget of a move: calculateTime's, shaped by movestogo and, with safeClock, cut so that
-    // the whole move ends before the clock (or the movetime) does. Never negative.
+    // The budget of a move: calculateTime's, shaped by movestogo and, with safeClock, cut to the
+    // clock (or the movetime) less the move overhead. Never negative.
     static int budgetFor(const Limits& limits);
-    // Milliseconds kept back from a safe budget for the last poll interval, the unwinding and the
-    // output of the answer.
-    static constexpr int ANSWER_RESERVE = 3;
+    // With a safe budget the poll ends the search this many milliseconds before the budget: the
+    // last poll interval, the unwinding and the printed answer fit in them.
+    static constexpr int ANSWER_RESERVE = 5;
     // Nodes (alpha-beta and quiescence alike) between two looks at the clock; the input is read
     // at most once a millisecond.
-    static constexpr int POLL_INTERVAL = 128;
+    static constexpr int POLL_INTERVAL = 32;
 
     // Set by the poll: the host sent "stop" / "ponderhit" during the last search.
     static bool stopReceived;
@@ -129,12 +129,15 @@ public:
     static std::int64_t totalNodesSearched;
     static std::int64_t startTime;
     static int timeForThisMove;
+    // Elapsed milliseconds after which the poll ends a timed search.
+    static int hardLimit;
     static int moveTime;
     static bool useFixedDepth;
     static bool stopSearch;
     static int nextTimeCheck;
-    // Whether the search polls at all, and whether the clock ends it.
+    // Whether the search polls at all, whether it reads the input, and whether the clock ends it.
     static bool polling;
+    static bool readInput;
     static bool timed;
     static std::int64_t nodeLimit;
     static int mateLimit;

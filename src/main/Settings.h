@@ -17,7 +17,7 @@ public:
     static constexpr int PAWN_MIN = 1, PAWN_MAX = 32;
     // Milliseconds of every move that the host, the pipe and the scheduler take: kept back from
     // the clock before the budget is cut to fit it.
-    static constexpr int OVERHEAD_MIN = 0, OVERHEAD_MAX = 5000, OVERHEAD_DEFAULT = 10;
+    static constexpr int OVERHEAD_MIN = 0, OVERHEAD_MAX = 5000, OVERHEAD_DEFAULT = 30;
 
     // Defined here so that the search and the evaluation, which ask for a table at every node,
     // get it without a call.

@@ -23,6 +23,7 @@ void prepare() {
     s.getRepTable().clear();
     Engine::resetSearchState();
     Engine::useFixedDepth = true;
+    Engine::polling = false;
     Engine::stopSearch = false;
     Engine::current_depth = 1000;
     Engine::nodesSearched = 0;
