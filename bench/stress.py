@@ -28,6 +28,8 @@ import tempfile
 import threading
 import time
 
+import hostile
+
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 VALID_FENS = [
@@ -184,11 +186,15 @@ def uci_go(rng):
             words += [key, rng.choice(["0", "1", "50", "100", "200", "-100", "x", "2147483647", "99999999999"])]
         return " ".join(words)
     return rng.choice(["go infinite", "go ponder", "go ponder wtime 100 btime 100", "go wtime 100 btime 100 ponder",
-                       "go", "go ", "go infinite depth 1", "gox", "go  depth 1"])
+                       "go", "go ", "go infinite depth 1", "gox", "go  depth 1", "go nodes 1000", "go nodes 1",
+                       "go nodes -5", "go mate 1 depth 3", "go mate 2 nodes 5000", "go searchmoves e2e4 d2d4",
+                       "go depth 2 searchmoves e2e4 zz a7a8q", "go infinite searchmoves e2e4", "go searchmoves",
+                       "go wtime 100 btime 100 movestogo 1", "go movetime 5 searchmoves " + random_move(rng)])
 
 
 def uci_setoption(rng):
-    name = rng.choice(["Hash", "EvalHash", "PawnHash", "Ponder", "OwnBook", "hash", "Threads", ""])
+    name = rng.choice(["Hash", "EvalHash", "PawnHash", "Ponder", "OwnBook", "hash", "Threads", "Move Overhead",
+                       "Move", ""])
     value = rng.choice(["1", "2", "8", "16", "32", "33", "0", "-1", "512", "513", "true", "TRUE", "false", "yes",
                         "abc", ""] + HUGE)
     words = ["setoption", "name", name, "value", value]
@@ -236,56 +242,52 @@ def mutate(rng, line):
 # UCI mode
 
 
-class UciState:
-    """What persists between "go" lines: the depth limit and the fixed move time."""
-
-    def __init__(self):
-        self.depth = 0
-        self.movetime = 0
-
-
-def parse_go(line, state):
-    """The limits of a "go" line as the engine reads them; updates the persisting ones."""
-    infinite = len(line) >= 3 and line[3:] == "infinite"
-    clocks = {"wtime": 0, "btime": 0, "winc": 0, "binc": 0}
-    if infinite:
-        clocks["wtime"] = clocks["btime"] = 99990000
-    elif len(line) >= 9 and line[3:8] == "depth":
-        value = parse_int(line[9:])
-        if value is not None:
-            state.depth = value
-    elif len(line) >= 12 and line[3:11] == "movetime":
-        value = parse_int(line[12:])
-        if value is not None:
-            state.movetime = value
-    else:
-        words = split(line)
-        for i in range(1, len(words) - 1):
-            if words[i] in clocks:
-                value = parse_int(words[i + 1])
-                if value is not None:
-                    clocks[words[i]] = value
-    ponder = "ponder" in split(line)[1:]
-    return infinite, ponder, clocks
+def parse_go(line):
+    """The limits of a "go" line as the engine reads them: each line stands alone."""
+    words = split(line)
+    limits = {"wtime": 0, "btime": 0, "winc": 0, "binc": 0, "movestogo": 0, "depth": 0, "movetime": 0, "mate": 0,
+              "nodes": 0}
+    flags = set()
+    if not words or words[0] != "go":
+        return limits, flags
+    i = 1
+    while i < len(words):
+        word = words[i]
+        if word in limits and i + 1 < len(words):
+            text = words[i + 1]
+            value = parse_int(text) if word != "nodes" else (int(text) if text.lstrip("-").isdigit() and
+                                                               text[:1] in "-0123456789" and
+                                                               -2**63 <= int(text) < 2**63 else None)
+            if value is not None:
+                limits[word] = value
+                i += 1
+        elif word in ("ponder", "infinite"):
+            flags.add(word)
+        i += 1
+    return limits, flags
 
 
-def safe_go(line, state):
+def safe_go(line):
     """The line as sent (a cheap search), and whether it waits for "stop" before answering."""
-    trial = UciState()
-    trial.depth, trial.movetime = state.depth, state.movetime
-    infinite, ponder, clocks = parse_go(line, trial)
-    holds = infinite or ponder
-    if trial.depth != 0:
-        cheap = trial.depth <= 3
+    limits, flags = parse_go(line)
+    holds = bool(flags)
+    if limits["depth"] != 0:
+        cheap = limits["depth"] <= 3
     elif holds:
         cheap = True  # "stop" follows at once
+    elif limits["nodes"] > 0 or limits["mate"] > 0:
+        cheap = 0 < limits["nodes"] <= 20000
     else:
-        cheap = max(budget(clocks["wtime"], clocks["winc"], trial.movetime),
-                    budget(clocks["btime"], clocks["binc"], trial.movetime)) <= 300
+        spread = limits["movestogo"] if 0 < limits["movestogo"] < 40 else 0
+        longest = 0
+        for clock, inc in (("wtime", "winc"), ("btime", "binc")):
+            t = budget(limits[clock], limits[inc], limits["movetime"])
+            if spread and limits["movetime"] == 0:
+                t = max(t, budget(limits[clock] * 40 // (spread + 1), limits[inc], 0))
+            longest = max(longest, t)
+        cheap = longest <= 300
     if not cheap:
         line, holds = "go depth 1", False
-        trial.depth = 1
-    state.depth, state.movetime = trial.depth, trial.movetime
     return line, holds
 
 
@@ -308,15 +310,22 @@ def uci_line(rng):
 
 
 def uci_script(rng, count):
-    """(line, kind) pairs: kind is "go", "hold" (a go answered after the next line) or ""."""
-    state = UciState()
+    """(line, kind) pairs: kind is "go", "hold" (a go answered after the next line), "timed N" (a go
+    whose answer must come within N milliseconds) or ""."""
     script = []
     while len(script) < count:
         line = uci_line(rng)
         if line == "quit":
             line = "isready"
+        if rng.random() < 0.01:
+            # A position full of checks and captures, searched on a clock.
+            script.append(("position fen " + hostile.hostile_position(rng), ""))
+            go, limit = rng.choice([("go movetime 100", 100), ("go movetime 30", 30),
+                                    ("go wtime 1000 btime 1000", 1000), ("go wtime 200 btime 200 winc 50 binc 50", 200)])
+            script.append((go, "timed %d" % limit))
+            continue
         if line.startswith("go"):
-            line, holds = safe_go(line, state)
+            line, holds = safe_go(line)
             if holds:
                 script.append((line, "hold"))
                 script.append((rng.choice(["stop", "stop", "ponderhit"]) if "ponder" in split(line) else "stop", "go"))
@@ -329,8 +338,6 @@ def uci_script(rng, count):
             if len(words) == 5 and words[2] == "Hash" and (parse_int(words[4]) or 0) > 32 and rng.random() < 0.95:
                 words[4] = str(rng.randint(1, 32))
                 line = " ".join(words)
-        if line == "ucinewgame":
-            state = UciState()
         script.append((line, ""))
     return script
 
@@ -518,7 +525,7 @@ def run_once(mode, binary, script, cwd, timeout, rng):
     deadline = time.monotonic() + timeout
     args = [] if mode == "uci" else ["-console"]
     program = Program(binary, args, cwd)
-    figures = {"searches": 0}
+    figures = {"searches": 0, "timed": 0, "late": 0}
     try:
         if mode == "uci" and not program.wait_for(lambda p: p.uciok >= 1, deadline):
             return False, "no greeting", figures
@@ -531,7 +538,16 @@ def run_once(mode, binary, script, cwd, timeout, rng):
             sent += 1
             if line == "isready":
                 expected_ready += 1
-            if kind == "go":
+            if kind.startswith("timed"):
+                goes += 1
+                program.flush()
+                started = time.monotonic()
+                if not program.wait_for(lambda p: p.bestmoves >= goes, deadline):
+                    return False, "no bestmove for line %d: %r" % (index, line[:200]), figures
+                figures["timed"] += 1
+                if (time.monotonic() - started) * 1000 > int(kind.split()[1]):
+                    figures["late"] += 1
+            elif kind == "go":
                 goes += 1
                 program.flush()
                 if not program.wait_for(lambda p: p.bestmoves >= goes, deadline):
@@ -547,6 +563,8 @@ def run_once(mode, binary, script, cwd, timeout, rng):
             program.flush()
             if not program.wait_for(lambda p: p.readyoks >= expected_ready, deadline):
                 return False, "isready answered %d of %d times" % (program.readyoks, expected_ready), figures
+            if figures["late"]:
+                return False, "%d of %d timed answers came late" % (figures["late"], figures["timed"]), figures
         else:
             program.flush()
             if not program.wait_for(lambda p: p.prompts >= sent + 1, deadline):
@@ -598,7 +616,7 @@ def main():
         for mode in args.modes.split(","):
             rng = random.Random("%d-%s" % (seed, mode))
             start = time.monotonic()
-            lines = byte_count = searches = err_lines = runs = failed = 0
+            lines = byte_count = searches = err_lines = runs = failed = timed = late = 0
             run = 0
             while lines < args.lines:
                 count = min(args.chunk, args.lines - lines)
@@ -609,6 +627,8 @@ def main():
                 lines += len(script)
                 byte_count += sum(len(encode(line)) + 1 for line, _ in script)
                 searches += figures.get("searches", 0)
+                timed += figures.get("timed", 0)
+                late += figures.get("late", 0)
                 err_lines += figures.get("stderr", 0)
                 if not ok:
                     failed += 1
@@ -627,6 +647,8 @@ def main():
             print("%-7s lines %d (%.1f MB) in %d runs, searches %d, stderr lines %d, %.1f s (%.0f lines/s): %s" %
                   (mode, lines, byte_count / 1e6, runs, searches, err_lines, elapsed, lines / max(elapsed, 1e-9),
                    "ok" if failed == 0 else "%d runs FAILED" % failed))
+            if mode == "uci":
+                print("        timed searches on hostile positions %d, late answers %d" % (timed, late))
     return 1 if failures else 0
 
 
