@@ -246,8 +246,10 @@ TEST(ClockProgramTest, MateSearchStopsAtTheMate) {
     Session s;
     s.engine->send(std::string("position fen ") + MATE_IN_TWO);
     const std::vector<std::string> lines = s.go("go mate 2");
-    ASSERT_GE(lines.size(), 2u);
-    EXPECT_EQ(lines[lines.size() - 2].rfind("info score mate 2 ", 0), 0u) << lines[lines.size() - 2];
+    std::string lastIteration;
+    for (const std::string& l : lines)
+        if (l.rfind("info score ", 0) == 0) lastIteration = l;
+    EXPECT_EQ(lastIteration.rfind("info score mate 2 ", 0), 0u) << lastIteration;
     EXPECT_EQ(legalBestmove(last(lines), MATE_IN_TWO), "d1h5");
     s.quit();
 }

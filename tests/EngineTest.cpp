@@ -171,10 +171,16 @@ TEST(EngineTest, ReceiveThinkingFormat) {
         EXPECT_EQ(text.rfind(c.head, 0), 0u) << text;
         EXPECT_TRUE(std::regex_match(text, std::regex(".* nps \\d+ time \\d+ pv e2e4 e7e5 $"))) << text;
     }
-    // Under a second the node count stands in for the speed.
+    // The rate of the time taken: 1234 nodes in 500 ms are 2468 a second, and no time at all
+    // counts as a millisecond (the node count once stood in for the rate under a second).
     result.eval = 0;
-    EXPECT_EQ(Engine::receiveThinking(result, Engine::now()).substr(0, 48),
-              std::string("info score cp 0 depth 3 nodes 1234 nps 1234 time"));
+    EXPECT_EQ(Engine::receiveThinking(result, Engine::now() - 500).substr(0, 52),
+              std::string("info score cp 0 depth 3 nodes 1234 nps 2468 time 500"));
+    EXPECT_EQ(Engine::receiveThinking(result, Engine::now() + 5).substr(0, 50),
+              std::string("info score cp 0 depth 3 nodes 1234 nps 1234000 tim"));
+    // Several lines are numbered after the depth.
+    EXPECT_EQ(Engine::receiveThinking(result, Engine::now(), 2).rfind("info score cp 0 depth 3 multipv 2 nodes 1234 ", 0),
+              0u);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -33,12 +33,17 @@ const std::vector<std::string> GREETING = {
     "option name Ponder type check default false",
     "option name OwnBook type check default true",
     "option name Move Overhead type spin default 30 min 0 max 5000",
+    "option name MultiPV type spin default 1 min 1 max 256",
+    "option name Clear Hash type button",
     "uciok",
 };
 
 const std::regex INFO_LINE(
     R"(info score (cp -?[0-9]+|mate -?[0-9]+) depth ([0-9]+) nodes [0-9]+ nps [0-9]+ time [0-9]+ pv( [a-h][1-8][a-h][1-8][qrbn]?)+ )");
-const std::regex PROGRESS_LINE(R"(info currmove [a-h][1-8][a-h][1-8][qrbn]? currmovenumber [0-9]+)");
+const std::regex PROGRESS_LINE(R"(info (depth [0-9]+ )?currmove [a-h][1-8][a-h][1-8][qrbn]? currmovenumber [0-9]+)");
+// The line after each iteration that hosts read the deepest ply and the table's fill from.
+const std::regex EXTRAS_LINE(R"(info depth [0-9]+ seldepth [0-9]+ hashfull [0-9]+)");
+const std::regex BOOK_LINE(R"(info string book move [a-h][1-8][a-h][1-8][qrbn]? weight [0-9]+ of [0-9]+)");
 const std::regex BESTMOVE_LINE(R"(bestmove ([a-h][1-8][a-h][1-8][qrbn]?|0000)( ponder [a-h][1-8][a-h][1-8][qrbn]?)?)");
 
 const char* const START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
@@ -65,7 +70,9 @@ int infoDepth(const std::string& line) {
 void expectSearchOutput(const std::vector<std::string>& lines) {
     ASSERT_FALSE(lines.empty());
     for (std::size_t i = 0; i + 1 < lines.size(); ++i)
-        EXPECT_TRUE(std::regex_match(lines[i], INFO_LINE) || std::regex_match(lines[i], PROGRESS_LINE)) << lines[i];
+        EXPECT_TRUE(std::regex_match(lines[i], INFO_LINE) || std::regex_match(lines[i], PROGRESS_LINE) ||
+                    std::regex_match(lines[i], EXTRAS_LINE) || std::regex_match(lines[i], BOOK_LINE))
+            << lines[i];
     EXPECT_TRUE(std::regex_match(last(lines), BESTMOVE_LINE)) << last(lines);
 }
 
@@ -133,6 +140,14 @@ protected:
         std::vector<std::string> lines = engine->readUntilPrefix("bestmove", timeoutMs);
         expectSearchOutput(lines);
         return lines;
+    }
+
+    // A book answer: the line naming the move and its weight, then the move, with no search.
+    void expectBookMove(const std::string& move, int weight, int total) {
+        EXPECT_EQ(engine->readLine(), std::optional<std::string>("info string book move " + move + " weight " +
+                                                                   std::to_string(weight) + " of " +
+                                                                   std::to_string(total)));
+        EXPECT_EQ(engine->readLine(), std::optional<std::string>("bestmove " + move));
     }
 
     void quit() {
@@ -478,7 +493,7 @@ TEST_F(UciProgramTest, EndOfInput) {
     start();
     engine->send("position startpos");
     engine->send("go infinite depth 1");
-    ASSERT_EQ(infoDepth(last(engine->readUntil(isInfo))), 1);
+    ASSERT_EQ(infoDepth(last(engine->readUntil([](const std::string& l) { return infoDepth(l) >= 0; }))), 1);
     engine->closeInput();
     const std::optional<std::string> line = engine->readLine();
     ASSERT_TRUE(line.has_value());
@@ -538,7 +553,7 @@ TEST_F(UciProgramTest, BookMovesFirst) {
     engine->send("setoption name Ponder value true");
     // A book move: at once, no search output, no ponder move; it is made on the engine's board.
     engine->send("go wtime 60000 btime 60000");
-    EXPECT_EQ(engine->readLine(), std::optional<std::string>("bestmove e2e4"));
+    expectBookMove("e2e4", 1, 1);
     std::vector<std::string> lines = goUntilBestmove("go depth 2");
     EXPECT_GE(lines.size(), 2u);
     expectLegalBestmove(last(lines), boardAfter(START_FEN, {"e2e4"}));
@@ -549,7 +564,7 @@ TEST_F(UciProgramTest, BookMovesFirst) {
     engine->send("setoption name OwnBook value TRUE");
     engine->send("position startpos");
     engine->send("go depth 1");
-    EXPECT_EQ(engine->readLine(), std::optional<std::string>("bestmove e2e4"));
+    expectBookMove("e2e4", 1, 1);
     engine->send("setoption name OwnBook value false");
     engine->send("position startpos");
     EXPECT_GE(goUntilBestmove("go depth 1").size(), 2u);
@@ -562,7 +577,7 @@ TEST_F(UciProgramTest, BookMovesFirst) {
     engine->send("ucinewgame");
     engine->send("position startpos");
     engine->send("go depth 1");
-    EXPECT_EQ(engine->readLine(), std::optional<std::string>("bestmove e2e4"));
+    expectBookMove("e2e4", 1, 1);
     quit();
 }
 
@@ -575,7 +590,7 @@ TEST_F(UciProgramTest, BookMoveHeldWhilePondering) {
     engine->send("go ponder wtime 60000 btime 60000");
     for (const std::string& l : sync()) ADD_FAILURE() << "while held: " << l;
     engine->send("ponderhit");
-    EXPECT_EQ(engine->readLine(), std::optional<std::string>("bestmove e2e4"));
+    expectBookMove("e2e4", 1, 1);
     quit();
 }
 

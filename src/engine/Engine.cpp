@@ -43,6 +43,8 @@ constexpr int MAX_ITERATIONS = 64;
 constexpr int PROGRESS_MIN_PLIES = 10;
 constexpr int PROGRESS_MIN_BUDGET = 1000;
 constexpr double SOFT_TIME_FRACTION = 0.9;
+constexpr int CURRMOVE_AFTER = 1000;        // ms before the root-move lines start
+constexpr int CURRMOVE_SPACING = 250;       // ms between two of them at least
 constexpr int HISTORY_RATIO_SCALE = 1000;
 constexpr int QS_VICTIM_FACTOR = 256;
 
@@ -115,6 +117,12 @@ bool Engine::stopSearch = false;
 int Engine::nextTimeCheck = Engine::POLL_INTERVAL;
 bool Engine::polling = false;
 bool Engine::readInput = false;
+bool Engine::uciExtras = false;
+int Engine::rootSearchCount = 0;
+int Engine::multiPV = 1;
+std::array<Engine::LineEval, Engine::MULTIPV_MAX> Engine::multiLines{};
+int Engine::selDepth = 0;
+std::int64_t Engine::lastCurrmoveLine = 0;
 bool Engine::timed = false;
 std::int64_t Engine::nodeLimit = 0;
 int Engine::mateLimit = 0;
@@ -245,20 +253,22 @@ int Engine::mateIn(int eval) {
     return -((p - p % 2) / 2 + p % 2);
 }
 
-std::string Engine::receiveThinking(const LineEval& result, std::int64_t start) {
+std::string Engine::receiveThinking(const LineEval& result, std::int64_t start, int multipv) {
     std::string pv;
     for (int i = 0; i < LINE_LENGTH && result.line[i] != 0; ++i) {
         pv += Move::inputNotation(result.line[i]);
         pv += ' ';
     }
     const std::int64_t elapsed = now() - start;
-    std::int64_t nps = totalNodesSearched;
-    if (elapsed / 1000 != 0) nps = static_cast<std::int64_t>(static_cast<double>(totalNodesSearched) / (elapsed / 1000.0));
+    // Nodes per second of the time taken, a millisecond at least.
+    const std::int64_t nps = totalNodesSearched * 1000 / std::max<std::int64_t>(1, elapsed);
     const int e = result.eval;
     std::string text = "info score ";
     if (e >= MATE_THRESHOLD || e <= -MATE_THRESHOLD) text += "mate " + std::to_string(mateIn(e));
     else text += "cp " + std::to_string(e);
-    text += " depth " + std::to_string(current_depth) + " nodes " + std::to_string(totalNodesSearched) + " nps " +
+    text += " depth " + std::to_string(current_depth);
+    if (multipv > 0) text += " multipv " + std::to_string(multipv);
+    text += " nodes " + std::to_string(totalNodesSearched) + " nps " +
             std::to_string(nps) + " time " + std::to_string(elapsed) + " pv " + pv;
     return text;
 }
@@ -307,6 +317,10 @@ Engine::LineEval Engine::search(Board& board, const Limits& limits) {
     readInput = limits.pollInput || ponder || !limitedOtherwise;
     polling = !useFixedDepth || readInput || nodeLimit > 0;
     nodesSearched = 0;
+    uciExtras = limits.uciExtras;
+    multiPV = std::clamp(limits.multiPV, 1, MULTIPV_MAX);
+    selDepth = 0;
+    lastCurrmoveLine = 0;
     rootMovesCount = board.gen_allLegalMoves(root, 0);
     if (limits.searchMovesCount > 0) {
         // Keep the listed moves, in generation order; none of them legal means no restriction.
@@ -319,6 +333,7 @@ Engine::LineEval Engine::search(Board& board, const Limits& limits) {
         if (kept > 0) rootMovesCount = kept;
     }
     firstRootMove = root[0].move;
+    rootSearchCount = rootMovesCount;
 
     // One-ply scores: the order of the first iteration. A move whose scoring a stop cut short
     // has no score.
@@ -337,6 +352,10 @@ Engine::LineEval Engine::search(Board& board, const Limits& limits) {
     if (stopSearch) return finalEval;
 
     current_depth = 1;
+    if (multiPV > 1) {
+        iterateMultiPV(board, depth);
+        return finalEval;
+    }
     int alpha = -INFINITE_SCORE;
     int beta = INFINITE_SCORE;
     int failLows = 0;
@@ -369,6 +388,7 @@ Engine::LineEval Engine::search(Board& board, const Limits& limits) {
         std::array<int, LINE_LENGTH> line = Settings::getInstance().getTranspositionTable().collectPV(board);
         line[0] = best.move;
         finalEval = LineEval(line, score);
+        printExtras();
         std::cout << receiveThinking(finalEval, startTime) << std::endl;
 
         alpha = score - ASPIRATION_WINDOW;
@@ -376,47 +396,98 @@ Engine::LineEval Engine::search(Board& board, const Limits& limits) {
         beta = score + ASPIRATION_WINDOW;
         if (beta >= INFINITE_SCORE) beta = INFINITE_SCORE;
 
-        const std::int64_t elapsed = now() - startTime;
-        bool finish;
-        if (ponder) finish = false;
-        // At or past the limit: a negative limit, or one a pondering search went past before
-        // "ponderhit", would never be met by equality.
-        else {
-            finish = score == MATE_IN_ONE;
-            if (useFixedDepth && current_depth >= depth) finish = true;
-            if (mateLimit > 0 && score >= MATE_THRESHOLD && mateIn(score) <= mateLimit) finish = true;
-            if (nodeLimit > 0 && totalNodesSearched >= nodeLimit) finish = true;
-            if (timed) {
-                if (moveTime != 0) finish = finish || elapsed > timeForThisMove;
-                else finish = finish || static_cast<double>(elapsed) > SOFT_TIME_FRACTION * timeForThisMove;
-            }
-        }
-        if (finish) return finalEval;
+        if (finishAfterIteration(score, depth)) return finalEval;
 
         ++current_depth;
+        selDepth = 0;
         failLows = 0;
         failHighs = 0;
     }
     return finalEval;
 }
 
+// The stop rule after a completed iteration with this score.
+bool Engine::finishAfterIteration(int score, int depth) {
+    if (ponder) return false;
+    const std::int64_t elapsed = now() - startTime;
+    // At or past the limit: a negative limit, or one a pondering search went past before
+    // "ponderhit", would never be met by equality.
+    bool finish = score == MATE_IN_ONE;
+    if (useFixedDepth && current_depth >= depth) finish = true;
+    if (mateLimit > 0 && score >= MATE_THRESHOLD && mateIn(score) <= mateLimit) finish = true;
+    if (nodeLimit > 0 && totalNodesSearched >= nodeLimit) finish = true;
+    if (timed) {
+        if (moveTime != 0) finish = finish || elapsed > timeForThisMove;
+        else finish = finish || static_cast<double>(elapsed) > SOFT_TIME_FRACTION * timeForThisMove;
+    }
+    return finish;
+}
+
+// What hosts show beside the lines, just before them: the deepest ply and how full the table is.
+void Engine::printExtras() {
+    if (!uciExtras) return;
+    std::cout << "info depth " << current_depth << " seldepth " << std::max(selDepth, current_depth) << " hashfull "
+              << Settings::getInstance().getTranspositionTable().hashfull() << std::endl;
+}
+
+// Several lines: every iteration searches the root once per line with the full window, the moves
+// of the earlier lines left out, and reports the lines best first. The first line is the result.
+void Engine::iterateMultiPV(Board& board, int depth) {
+    Move* row = searchMoves[0].data();
+    const int lines = std::min(multiPV, rootMovesCount);
+    TranspositionTable& tt = Settings::getInstance().getTranspositionTable();
+    while (current_depth <= MAX_ITERATIONS) {
+        for (int found = 0; found < lines; ++found) {
+            rootSearchCount = rootMovesCount - found;
+            const Move best = alphaBetaRoot(board, current_depth * ONE_PLY, -INFINITE_SCORE, INFINITE_SCORE);
+            if (stopSearch) {
+                rootSearchCount = rootMovesCount;
+                return;
+            }
+            const int move = best.move != 0 ? best.move : row[0].move;
+            std::array<int, LINE_LENGTH> line{};
+            line[0] = move;
+            board.makeMove(move);
+            const std::array<int, TranspositionTable::PV_LENGTH> rest = tt.collectPV(board);
+            board.unmakeMove(move);
+            for (int k = 0; k + 1 < LINE_LENGTH && k < TranspositionTable::PV_LENGTH; ++k) line[k + 1] = rest[k];
+            multiLines[found] = LineEval(line, best.move != 0 ? best.score : -INFINITE_SCORE);
+            // The move leaves the searched range, the others keep their order.
+            int at = 0;
+            while (at < rootSearchCount && row[at].move != move) ++at;
+            const Move kept = row[at];
+            for (int k = at; k + 1 < rootSearchCount; ++k) row[k] = row[k + 1];
+            row[rootSearchCount - 1] = kept;
+        }
+        rootSearchCount = rootMovesCount;
+        std::stable_sort(multiLines.begin(), multiLines.begin() + lines,
+                         [](const LineEval& a, const LineEval& b) { return a.eval > b.eval; });
+        finalEval = multiLines[0];
+        printExtras();
+        for (int i = 0; i < lines; ++i) std::cout << receiveThinking(multiLines[i], startTime, i + 1) << std::endl;
+        if (finishAfterIteration(finalEval.eval, depth)) return;
+        ++current_depth;
+        selDepth = 0;
+    }
+}
+
 Move Engine::alphaBetaRoot(Board& board, int depth, int alpha, int beta) {
     Move* row = searchMoves[0].data();
     Move best(0, 0);
 
-    for (int i = 0; i < rootMovesCount; ++i) {
+    for (int i = 0; i < rootSearchCount; ++i) {
         if (row[i].move == finalEval.line[0]) {
             const Move t = row[i];
             row[i] = row[0];
             row[0] = t;
         }
     }
-    sortMoves(row, depth / ONE_PLY == 1 ? 0 : 1, rootMovesCount);
+    sortMoves(row, depth / ONE_PLY == 1 ? 0 : 1, rootSearchCount);
 
     int bestScore = -INFINITE_SCORE;
     int boundKind = TranspositionTable::HASH_UPPER;
     int movesSearched = 0;
-    for (int i = 0; i < rootMovesCount; ++i) {
+    for (int i = 0; i < rootSearchCount; ++i) {
         const int m = row[i].move;
         board.makeMove(m);
 
@@ -424,6 +495,14 @@ Move Engine::alphaBetaRoot(Board& board, int depth, int alpha, int beta) {
             (now() - startTime) * 2 > timeForThisMove) {
             std::cout << "info currmove " << Move::inputNotation(m) << " currmovenumber " << (movesSearched + 1)
                       << std::endl;
+        } else if (uciExtras && !stopSearch) {
+            // After the first second, the root move being searched, a few times a second at most.
+            const std::int64_t elapsed = now() - startTime;
+            if (elapsed > CURRMOVE_AFTER && elapsed - lastCurrmoveLine >= CURRMOVE_SPACING) {
+                lastCurrmoveLine = elapsed;
+                std::cout << "info depth " << current_depth << " currmove " << Move::inputNotation(m)
+                          << " currmovenumber " << (movesSearched + 1) << std::endl;
+            }
         }
 
         int score;
@@ -539,6 +618,7 @@ inline bool Engine::interrupted() {
 
 int Engine::alphaBeta(Board& board, int depth, int alpha, int beta, bool allowNull, int ply) {
     if (interrupted()) return 0;
+    if (ply > selDepth) selDepth = ply;
     // The hard ply limit: no row is left below this node.
     if (ply >= MAX_PLY) return Evaluation::evaluate(board);
 
@@ -689,6 +769,7 @@ int Engine::alphaBeta(Board& board, int depth, int alpha, int beta, bool allowNu
 
 int Engine::quiescentSearch(Board& board, int alpha, int beta, int ply) {
     if (interrupted()) return 0;
+    if (ply > selDepth) selDepth = ply;
     if (ply >= MAX_PLY) {
         const int e = Evaluation::evaluate(board);
         return e <= alpha ? alpha : (e >= beta ? beta : e);

@@ -67,6 +67,8 @@ public:
         int mate = 0;              // stop once a mate in at most this many moves is found
         bool ponder = false;
         bool pollInput = false;    // read "stop", "isready" and "quit" even at a fixed depth
+        bool uciExtras = false;    // also print the seldepth and hashfull line and the root-move lines
+        int multiPV = 1;           // root lines reported per iteration
         // Root moves to search; none means all. Moves not legal in the position are left out.
         std::array<int, ROW_SIZE> searchMoves{};
         int searchMovesCount = 0;
@@ -104,7 +106,8 @@ public:
     static Move alphaBetaRoot(Board& board, int depth, int alpha, int beta);
     static int alphaBeta(Board& board, int depth, int alpha, int beta, bool allowNull, int ply);
     static int quiescentSearch(Board& board, int alpha, int beta, int ply);
-    static std::string receiveThinking(const LineEval& result, std::int64_t startTime);
+    // multipv 0 gives the line of a one-line search; 1 and up add "multipv i" after the depth.
+    static std::string receiveThinking(const LineEval& result, std::int64_t startTime, int multipv = 0);
     static bool shouldWeStop();
     // Stable insertion sort of moves[start..end-1], highest score first.
     static void sortMoves(Move* moves, int start, int end);
@@ -138,6 +141,16 @@ public:
     // Whether the search polls at all, whether it reads the input, and whether the clock ends it.
     static bool polling;
     static bool readInput;
+    static bool uciExtras;
+    // Root moves alphaBetaRoot searches: the first rootSearchCount of the root row. Several lines
+    // leave the moves of the earlier lines past it.
+    static int rootSearchCount;
+    static int multiPV;
+    static constexpr int MULTIPV_MAX = ROW_SIZE;
+    static std::array<LineEval, MULTIPV_MAX> multiLines;
+    // The deepest ply the current iteration reached, quiescence included.
+    static int selDepth;
+    static std::int64_t lastCurrmoveLine;
     static bool timed;
     static std::int64_t nodeLimit;
     static int mateLimit;
@@ -148,4 +161,7 @@ private:
     struct Node;
     static bool tryMove(Board& board, Node& node, int move, bool quietPhase);
     static bool interrupted();
+    static void iterateMultiPV(Board& board, int depth);
+    static bool finishAfterIteration(int score, int depth);
+    static void printExtras();
 };

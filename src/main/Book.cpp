@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "board/Board.h"
@@ -17,6 +18,7 @@ constexpr int E1 = 4;
 constexpr int E8 = 116;
 
 std::unique_ptr<Book> instance;
+std::string lastRefusal;
 
 std::uint64_t splitmix64(std::uint64_t x) {
     x += 0x9E3779B97F4A7C15ull;
@@ -55,9 +57,40 @@ std::unique_ptr<Book> Book::openFile(const std::string& path) {
 }
 
 Book* Book::getInstance() {
-    // Only a successful open is kept; a missing file is tried again on the next call.
-    if (!instance) instance = openFile(FILE_NAME);
+    // Only a successful open of a sound book is kept; a missing or refused file is tried again on
+    // the next call.
+    if (!instance) {
+        lastRefusal.clear();
+        std::unique_ptr<Book> book = openFile(FILE_NAME);
+        if (book) {
+            lastRefusal = book->checkFormat();
+            if (lastRefusal.empty()) instance = std::move(book);
+        }
+    }
     return instance.get();
+}
+
+const std::string& Book::refusal() { return lastRefusal; }
+
+std::string Book::checkFormat() {
+    if (fileLen % RECORD_SIZE != 0)
+        return "its size, " + std::to_string(fileLen) + " bytes, is not a multiple of " + std::to_string(RECORD_SIZE);
+    // One pass over the records in order: each key at least the one before.
+    if (fseeko(raf, 0, SEEK_SET) != 0) return "it cannot be read";
+    std::vector<unsigned char> chunk(static_cast<std::size_t>(RECORD_SIZE) * 4096);
+    std::uint64_t previous = 0;
+    std::int64_t index = 0;
+    while (index < fileLen / RECORD_SIZE) {
+        const std::size_t got = std::fread(chunk.data(), static_cast<std::size_t>(RECORD_SIZE), 4096, raf);
+        if (got == 0) return "it cannot be read";
+        for (std::size_t i = 0; i < got; ++i, ++index) {
+            const std::uint64_t key = readBigEndian(chunk.data() + i * RECORD_SIZE, 8);
+            if (index > 0 && key < previous)
+                return "its keys are not sorted (record " + std::to_string(index) + ")";
+            previous = key;
+        }
+    }
+    return "";
 }
 
 Book::ReadResult Book::readRecord(std::int64_t index, std::uint64_t& key, int& move, int& weight) {
@@ -155,6 +188,21 @@ int Book::getMoveFromKey(std::uint64_t key, double r) {
 }
 
 int Book::getMoveFromKey(std::uint64_t key) { return getMoveFromKey(key, drawFromClock()); }
+
+Book::Choice Book::getChoiceFromBoard(const Board& board) {
+    Choice choice;
+    const std::uint64_t key = static_cast<std::uint64_t>(Zobrist::getPolyglotZobristKey(board));
+    std::vector<Candidate> candidates;
+    if (!getCandidates(key, candidates)) return choice;
+    const int move = selectMove(candidates, drawFromClock());
+    if (move == -1) return choice;
+    for (const Candidate& c : candidates) {
+        choice.total += c.weight;
+        if (c.move == move && choice.weight == 0) choice.weight = c.weight;
+    }
+    choice.text = convertPolyglotMoveToString(move, board);
+    return choice;
+}
 
 std::string Book::getMoveFromBoard(const Board& board) {
     const std::uint64_t key = static_cast<std::uint64_t>(Zobrist::getPolyglotZobristKey(board));

@@ -16,8 +16,13 @@ public:
     static constexpr const char* FILE_NAME = "performance.bin";
 
     // The book opened from "performance.bin" in the working directory; nullptr when it cannot be
-    // opened (a later call tries again).
+    // opened or is no Polyglot book (a later call tries again).
     static Book* getInstance();
+    // Why "performance.bin" was refused by the last getInstance(): "" when it was used or absent.
+    static const std::string& refusal();
+    // Why a book file is no Polyglot book: its size is not a whole number of records, or its keys
+    // are not sorted. "" for a sound book.
+    std::string checkFormat();
     // A book on any path (tests write their own files); nullptr when it cannot be opened.
     static std::unique_ptr<Book> openFile(const std::string& path);
 
@@ -27,6 +32,13 @@ public:
 
     // The book move for the board as coordinate text, or "" when the book has none.
     std::string getMoveFromBoard(const Board& board);
+    // The same, with the chosen record's weight and the total weight of the position's records.
+    struct Choice {
+        std::string text;
+        int weight = 0;
+        std::int64_t total = 0;
+    };
+    Choice getChoiceFromBoard(const Board& board);
     // A weighted random book move (the 16-bit field) for the key, or -1.
     int getMoveFromKey(std::uint64_t key);
     static std::string convertPolyglotMoveToString(int move, const Board& board);

@@ -44,6 +44,12 @@ void Settings::setPawnTableSize(int megabytes) {
     pawn_size = megabytes;
 }
 
+void Settings::clearHash() {
+    transpositionTable.clear();
+    evalHash.clear();
+    pawnHash.clear();
+}
+
 void Settings::setMoveOverhead(int milliseconds) {
     if (milliseconds < OVERHEAD_MIN || milliseconds > OVERHEAD_MAX) {
         throw std::invalid_argument("Move Overhead must be between " + std::to_string(OVERHEAD_MIN) + " and " +

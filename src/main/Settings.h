@@ -47,6 +47,8 @@ public:
     void setPawnTableSize(int megabytes);
     void setPonder(bool b) { ponder = b; }
     void setUseOwnBook(bool b);
+    // Empties the transposition, evaluation and pawn tables; the repetition table keeps the game.
+    void clearHash();
     // Throws std::invalid_argument outside OVERHEAD_MIN..OVERHEAD_MAX; the old value stays.
     void setMoveOverhead(int milliseconds);
 

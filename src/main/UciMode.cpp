@@ -87,6 +87,8 @@ void UciMode::printGreeting() {
     printLine("option name OwnBook type check default true");
     printLine("option name Move Overhead type spin default " + std::to_string(Settings::OVERHEAD_DEFAULT) + " min " +
               std::to_string(Settings::OVERHEAD_MIN) + " max " + std::to_string(Settings::OVERHEAD_MAX));
+    printLine("option name MultiPV type spin default 1 min 1 max " + std::to_string(MULTIPV_MAX));
+    printLine("option name Clear Hash type button");
     printLine("uciok");
 }
 
@@ -120,6 +122,19 @@ void UciMode::setOption(const std::string& line) {
                 settings.setMoveOverhead(optionNumber(longValue));
                 return;
             }
+            if (longName == "MultiPV") {
+                const int lines = optionNumber(longValue);
+                if (lines < 1 || lines > MULTIPV_MAX)
+                    throw std::invalid_argument("MultiPV must be between 1 and " + std::to_string(MULTIPV_MAX));
+                multiPV = lines;
+                return;
+            }
+            if (longName == "Clear Hash") {
+                settings.clearHash();
+                // A fresh program's search: nothing of the last one is left.
+                Engine::current_depth = 0;
+                return;
+            }
         } catch (const std::exception& e) {
             std::cerr << "Failure when parsing set option: " << e.what() << std::endl;
             return;
@@ -140,6 +155,7 @@ void UciMode::setOption(const std::string& line) {
         } else if (name == "OwnBook") {
             const bool b = Text::parseBool(value);
             useBook = b;
+            ownBookOption = b;
             settings.setUseOwnBook(b);
         }
     } catch (const std::exception& e) {
@@ -152,6 +168,7 @@ void UciMode::newGame() {
     settings.getRepTable().clear();
     settings.getTranspositionTable().clear();
     useBook = settings.isUseOwnBook();
+    bookRefusalReported = false;
 }
 
 void UciMode::position(const std::string& line) {
@@ -248,6 +265,14 @@ bool UciMode::isLegal(int move, Board& board) {
     return false;
 }
 
+int UciMode::ponderReply(Board& board) {
+    const int stored = Settings::getInstance().getTranspositionTable().getMove(board.zobristKey);
+    if (isLegal(stored, board)) return stored;
+    std::array<Move, 256> moves;
+    const int count = board.gen_allLegalMoves(moves.data(), 0);
+    return count > 0 ? moves[0].move : 0;
+}
+
 int UciMode::chooseMove(const Engine::LineEval& result, Board& board, bool searched) {
     if (isLegal(result.line[0], board)) return result.line[0];
     // A search stopped before its first iteration completed: the best of the root moves it scored,
@@ -276,6 +301,8 @@ void UciMode::go(const std::string& line) {
     search.safeClock = true;
     search.moveOverhead = settings.getMoveOverhead();
     search.pollInput = true;
+    search.uciExtras = true;
+    search.multiPV = multiPV;
     for (const std::string& text : limits.searchmoves) {
         const int move = Uci::receiveMove(text, board);
         if (move == 0) {
@@ -288,11 +315,27 @@ void UciMode::go(const std::string& line) {
     // The book first, while it is in use; a book move that is not legal here is searched over.
     // A host that names the moves to search gets a search.
     Engine::LineEval result;
+    // Said just before the answer it explains.
+    std::string bookNote;
     Book* book = settings.getBook();
+    if (book == nullptr && ownBookOption && !bookRefusalReported && !Book::refusal().empty()) {
+        // Once per game: the file is there but is no book, so it is not used.
+        const std::string why = std::string(Book::FILE_NAME) + " is not a Polyglot book and is not used: " +
+                                Book::refusal();
+        printLine("info string " + why);
+        std::cerr << "Warning: " << why << std::endl;
+        bookRefusalReported = true;
+    }
     if (useBook && book != nullptr && limits.searchmoves.empty()) {
-        const std::string text = book->getMoveFromBoard(board);
-        if (text.empty()) useBook = false;
-        else result.line[0] = Uci::receiveMove(text, board);
+        const Book::Choice choice = book->getChoiceFromBoard(board);
+        if (choice.text.empty()) {
+            useBook = false;
+        } else {
+            result.line[0] = Uci::receiveMove(choice.text, board);
+            if (result.line[0] != 0)
+                bookNote = "info string book move " + choice.text + " weight " + std::to_string(choice.weight) +
+                           " of " + std::to_string(choice.total);
+        }
     }
     const bool searched = result.line[0] == 0;
     if (searched) {
@@ -316,6 +359,8 @@ void UciMode::go(const std::string& line) {
             board.makeMove(best);
             settings.getRepTable().recordRep(board.zobristKey);
             if (!isLegal(reply, board)) reply = 0;
+            // A line cut to one move still gets a reply to ponder on.
+            if (reply == 0 && searched && settings.getPonder()) reply = ponderReply(board);
         } else {
             std::cerr << "Error: the game is too long; " << Move::inputNotation(best) << " was not played on the board."
                       << std::endl;
@@ -332,6 +377,7 @@ void UciMode::go(const std::string& line) {
         std::string held;
         while (true) {
             if (!Uci::reader.readLine(held)) {
+                if (!bookNote.empty()) printLine(bookNote);
                 printLine(answer);
                 std::exit(0);
             }
@@ -341,5 +387,6 @@ void UciMode::go(const std::string& line) {
             // Anything else is dropped, as it would be during the search.
         }
     }
+    if (!bookNote.empty()) printLine(bookNote);
     printLine(answer);
 }

@@ -61,7 +61,18 @@ public:
     // of the search just made (searched), else the first legal move; 0 when there is none.
     static int chooseMove(const Engine::LineEval& result, Board& board, bool searched);
     static bool isLegal(int move, Board& board);
+    // A reply for the ponder move when the line has none: the table's move for the position after
+    // `best` when it is legal there, else the first legal reply; 0 when there is none. The board
+    // stands after `best`.
+    static int ponderReply(Board& board);
 
     Board board;
     bool useBook = false;
+    // Root lines per iteration (the MultiPV option).
+    int multiPV = 1;
+    // The OwnBook option as set, whether or not a book could be opened.
+    bool ownBookOption = true;
+    // A refused "performance.bin" is reported once per game.
+    bool bookRefusalReported = false;
+    static constexpr int MULTIPV_MAX = Engine::MULTIPV_MAX;
 };

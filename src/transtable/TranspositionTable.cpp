@@ -28,6 +28,13 @@ void TranspositionTable::record(std::int64_t key, int depth, int kind, int score
     hashtable[base + 3] = lowerHalf(key);
 }
 
+int TranspositionTable::hashfull() const {
+    const int sample = HASHSIZE < 1000 ? HASHSIZE : 1000;
+    int used = 0;
+    for (int i = 0; i < sample; ++i) used += hashtable[static_cast<std::size_t>(i) * 4] != 0 ? 1 : 0;
+    return sample > 0 ? used * 1000 / sample : 0;
+}
+
 bool TranspositionTable::entryExists(std::int64_t key) const {
     const std::size_t base = slotOf(key);
     return keyMatches(base, key) && hashtable[base] != 0;

@@ -34,6 +34,8 @@ public:
     int getEval(std::int64_t key) const;
     int getMove(std::int64_t key) const;
     void clear();
+    // Permille of the first thousand entries (all of them in a smaller table) ever written.
+    int hashfull() const;
     // Follows the stored moves from the board's position, at most 20 of them; the board is
     // unchanged afterwards. The rest of the line is 0.
     std::array<int, PV_LENGTH> collectPV(Board& board) const;
