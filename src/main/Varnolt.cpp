@@ -55,6 +55,7 @@ int main(int argc, char** argv) {
         } else if (word == "-test") {
             runTest = true;
         } else if (word == "-debug") {
+            // Accepted, and changes nothing.
         } else if (word == "--help") {
             help = true;
         } else if (word == "--version") {
