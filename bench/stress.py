@@ -366,7 +366,14 @@ def console_line(rng, files):
     elif roll < 0.64:
         line = rng.choice(["xboard", "XBOARD", "runtest 5 d", "speedtest 0", "speedtest -1", "speedtest x",
                            "speedteste 0", "speedtest ", "setboard", " quit", "quit ", "uci ", ""])
-    elif roll < 0.72:
+    elif roll < 0.69:
+        squares = ["%s%d" % (rng.choice("abcdefgh"), rng.randint(1, 8)) for _ in range(6)]
+        line = rng.choice(["board", "board", "board x", "move", "move ", "moves e2e4", "move e2e4 e7e5 g1f3",
+                           "move e2e4  e7e5", "move e2e5", "move a7a8q", "move e1g1", "move E2E4",
+                           "move " + squares[0] + squares[1],
+                           "move " + " ".join(squares[i] + squares[i + 1] for i in range(0, 6, 2)),
+                           "help board", "help move"])
+    elif roll < 0.75:
         line = garbage(rng)
     else:
         line = mutate(rng, console_line(rng, files))

@@ -2,6 +2,7 @@
 // output compared line by line with the exact texts (times masked), the exit status checked.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <regex>
@@ -9,6 +10,9 @@
 #include <string>
 #include <sys/wait.h>
 #include <vector>
+
+#include "board/Board.h"
+#include "engine/Engine.h"
 
 namespace {
 
@@ -44,6 +48,7 @@ ProgramRun runConsole(const std::string& input) {
 const std::string WELCOME = "\nWelcome to Varnolt v1.0 JA. Type 'help' for commands.\n";
 const std::string PROMPT = "\n->";
 
+// The design's sixteen lines of the general help, then the lines of the commands for people.
 const std::string GENERAL_HELP =
     "quit ................... ->  Exit the program\n"
     "help ................... ->  Shows this menu\n"
@@ -60,7 +65,10 @@ const std::string GENERAL_HELP =
     "\n"
     "search [value] [d/t] ... ->  Search the position\n"
     "\n"
-    "runtest [value] [d/t] .. ->  Run the a test on the specified positions\n";
+    "runtest [value] [d/t] .. ->  Run the a test on the specified positions\n"
+    "\n"
+    "board .................. ->  Show the board, its fen and its key\n"
+    "move [moves] ........... ->  Play moves on the board\n";
 
 std::vector<std::string> splitLines(const std::string& text) {
     std::vector<std::string> lines;
@@ -119,6 +127,17 @@ TEST(ConsoleTest, Commands) {
          {"divide\nRuns a perft test to the specified depth on the current position on the board.\n"
           "Will display node counts on a move basis (good for debugging).\n\nExample:\ndivide 10\n"},
          false},
+        {{"help board"},
+         {"board\nShows the position on the board as a diagram, rank 8 at the top, with the pieces\n"
+          "as fen letters (white in capitals) and . for an empty square. Below it: the side\n"
+          "to move, the fen and the position key.\n\nExample:\nboard\n"},
+         false},
+        {{"help move"},
+         {"move\nPlays moves on the board, one after the other, in coordinate notation: from and\n"
+          "to square, a letter for the piece of a promotion, castling as the king's move.\n"
+          "If one of the moves is not legal, none is played and the board is kept.\n\nExample:\n"
+          "move e2e4 e7e5 g1f3\nmove e7e8q\nmove e1g1\n"},
+         false},
         {{"help foo"}, {""}, false},
         {{"help a b", "xboard"}, {"", "The xboard protocol is not supported as of v1.0 of Varnolt\n"}, true},
         {{"help  quit"}, {""}, true},
@@ -161,6 +180,11 @@ TEST(ConsoleTest, Commands) {
         {{"evalmirror x"}, {""}, false},
         {{"runtest 5 d"}, {"Not implemented yet.\n"}, false},
         {{"runtest"}, {"Not implemented yet.\n"}, false},
+        {{"board x"}, {"Command not found.\n"}, false},
+        {{"board "}, {"Command not found.\n"}, false},
+        {{"moves e2e4"}, {"Command not found.\n"}, false},
+        {{"move"}, {""}, true},
+        {{"move "}, {""}, true},
     };
     for (const Exchange& c : cases) {
         std::string input;
@@ -222,6 +246,124 @@ TEST(ConsoleTest, PerftSuiteIsCorrectAtEveryTestedDepth) {
     expected += "Total time: T\n" + PROMPT;
     expectSameLines(run.out, expected);
     EXPECT_EQ(run.status, 0);
+}
+
+// What "board" prints for a position: the diagram, the side to move, the FEN and the key.
+std::string boardText(const std::string& console) {
+    const ProgramRun run = runConsole(console + "board\n");
+    const std::string::size_type at = run.out.rfind(PROMPT, run.out.size() - PROMPT.size() - 1);
+    return run.out.substr(at + PROMPT.size(), run.out.size() - PROMPT.size() - at - PROMPT.size());
+}
+
+TEST(ConsoleTest, BoardShowsTheDiagramTheSideToMoveTheFenAndTheKey) {
+    const ProgramRun start = runConsole("board\n");
+    expectSameLines(start.out, WELCOME + PROMPT +
+                                   "8  r n b q k b n r\n"
+                                   "7  p p p p p p p p\n"
+                                   "6  . . . . . . . .\n"
+                                   "5  . . . . . . . .\n"
+                                   "4  . . . . . . . .\n"
+                                   "3  . . . . . . . .\n"
+                                   "2  P P P P P P P P\n"
+                                   "1  R N B Q K B N R\n"
+                                   "   a b c d e f g h\n"
+                                   "\n"
+                                   "White to move\n"
+                                   "FEN: rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1\n"
+                                   "Key: 0af1ce182bcaf2ad\n" +
+                                   PROMPT);
+    EXPECT_EQ(start.err, "");
+    EXPECT_EQ(boardText("setboard 8/8/8/8/8/8/8/K6k b - - 5 40\n"),
+              "8  . . . . . . . .\n"
+              "7  . . . . . . . .\n"
+              "6  . . . . . . . .\n"
+              "5  . . . . . . . .\n"
+              "4  . . . . . . . .\n"
+              "3  . . . . . . . .\n"
+              "2  . . . . . . . .\n"
+              "1  K . . . . . . k\n"
+              "   a b c d e f g h\n"
+              "\n"
+              "Black to move\n"
+              "FEN: 8/8/8/8/8/8/8/K6k b - - 5 40\n"
+              "Key: 59e4fb73572108de\n");
+}
+
+// Each case: the position set first ("" for the start), a move line, and the FEN it leads to. The
+// board after the moves must print exactly as the same FEN set directly: the diagram, the counters
+// and the incremental key against the key from scratch.
+struct MoveLine {
+    const char* fen;
+    const char* line;
+    const char* after;
+};
+
+TEST(ConsoleTest, MovesPlayAsTheFenTheyLeadTo) {
+    const MoveLine cases[] = {
+        {"", "move e2e4 e7e5", "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 0 2"},
+        {"", "move  g1f3   g8f6 ", "rnbqkb1r/pppppppp/5n2/8/8/5N2/PPPPPPPP/RNBQKB1R w KQkq - 2 2"},
+        {"4k3/1P6/8/8/8/8/8/4K2R w K - 0 1", "move e1g1 e8d7 b7b8n", "1N6/3k4/8/8/8/8/8/5RK1 b - - 0 2"},
+        {"r3k3/8/8/8/8/8/1p6/R1B1K3 b q - 0 1", "move e8c8 e1e2 b2c1q", "2kr4/8/8/8/8/8/4K3/R1q5 w - - 0 3"},
+        {"4k3/8/8/8/3p4/8/4P3/4K3 w - - 0 1", "move e2e4 d4e3", "4k3/8/8/8/8/4p3/8/4K3 w - - 0 2"},
+    };
+    for (const MoveLine& c : cases) {
+        SCOPED_TRACE(c.line);
+        const std::string setup = *c.fen == '\0' ? "" : std::string("setboard ") + c.fen + "\n";
+        const ProgramRun played = runConsole(setup + c.line + "\nboard\n");
+        EXPECT_EQ(played.err, "");
+        const std::string text = boardText(setup + c.line + "\n");
+        EXPECT_NE(text.find(std::string("\nFEN: ") + c.after + "\n"), std::string::npos) << text;
+        EXPECT_EQ(text, boardText(std::string("setboard ") + c.after + "\n"));
+    }
+}
+
+// Each case: the position, a move line with one move that cannot be played, and that move. The
+// line is refused whole: nothing on standard output, the move named on the error stream, the board
+// as it was.
+TEST(ConsoleTest, LineWithAnIllegalMoveIsRefusedWhole) {
+    const MoveLine cases[] = {
+        {"", "move e2e5", "e2e5"},
+        {"", "move e2e4 e7e5 e1e3 b8c6", "e1e3"},
+        {"", "move E2E4", "E2E4"},
+        {"", "move e2e4 xyz", "xyz"},
+        {"", "move f2f3 e7e5 g2g4 d8h4 a2a3", "a2a3"},       // after mate no move is legal
+        {"4k3/8/8/8/8/8/4r3/4K3 w - - 0 1", "move e1f2", "e1f2"},     // into check
+        {"4k3/8/8/8/8/8/5r2/4K2R w K - 0 1", "move e1g1", "e1g1"},    // castling over an attacked square
+        {"4k3/1P6/8/8/8/8/8/4K3 w - - 0 1", "move b7b8", "b7b8"},     // a promotion needs its piece
+        {"4k3/8/8/8/8/8/8/4K3 w - - 0 1", "move e1e2 e8e7 e2e3 e3e4", "e3e4"},  // White moves twice
+    };
+    for (const MoveLine& c : cases) {
+        SCOPED_TRACE(c.line);
+        const std::string setup = *c.fen == '\0' ? "" : std::string("setboard ") + c.fen + "\n";
+        const ProgramRun run = runConsole(setup + c.line + "\n");
+        std::string expected = WELCOME + PROMPT;
+        if (!setup.empty()) expected += PROMPT;
+        expectSameLines(run.out, expected + PROMPT);
+        EXPECT_NE(run.err.find(std::string("\"") + c.after + "\""), std::string::npos) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_EQ(boardText(setup + c.line + "\n"), boardText(setup));
+    }
+}
+
+// A game on the console board keeps the plies of history the search needs, as one in UCI mode
+// does: the longest line is played and searched from, one move more is refused whole.
+TEST(ConsoleTest, LongestGameIsPlayedAndSearchedOneMoreMoveIsRefused) {
+    const int limit = Board::HISTORY_SIZE - Engine::MAX_PLY - 1;
+    const char* const cycle[] = {"g1f3", "g8f6", "f3g1", "f6g8"};
+    std::string longest = "move";
+    for (int i = 0; i < limit; ++i) longest += std::string(" ") + cycle[i % 4];
+    const std::string after = "rnbqkb1r/pppppppp/5n2/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - " + std::to_string(limit) + " " +
+                              std::to_string(1 + limit / 2);
+    const std::string text = boardText(longest + "\n");
+    EXPECT_NE(text.find("\nFEN: " + after + "\n"), std::string::npos) << text;
+
+    const ProgramRun searched = runConsole(longest + "\nsearch 3 d\n");
+    EXPECT_NE(searched.out.find(" depth 3 "), std::string::npos);
+    EXPECT_EQ(searched.err, "");
+
+    const ProgramRun refused = runConsole(longest + " " + cycle[limit % 4] + "\n");
+    EXPECT_NE(refused.err.find("too long"), std::string::npos) << refused.err;
+    EXPECT_EQ(boardText(longest + " " + cycle[limit % 4] + "\n"), boardText(""));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -166,14 +167,22 @@ protected:
 
 }  // namespace
 
-// The greeting comes before any input, whatever words the command line carries.
+// The greeting comes before any input, whatever words the command line carries. A word the
+// program does not know is named on the error stream, once, and changes nothing else.
 TEST_F(UciProgramTest, GreetingBeforeAnyInput) {
-    const std::vector<std::vector<std::string>> argLists = {{}, {"-debug"}, {"uci"}, {"bogus", "-debug"}};
-    for (const auto& args : argLists) {
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{}, ""}, {{"-debug"}, ""}, {{"uci"}, "uci"}, {{"bogus", "-debug"}, "bogus"}};
+    for (const auto& [args, unknown] : cases) {
         SCOPED_TRACE(args.empty() ? "(no words)" : args[0]);
         start(args);
         EXPECT_EQ(engine->pendingOutput(200), "");
-        EXPECT_EQ(engine->errorText(0), "");
+        const std::string err = engine->errorText(0);
+        if (unknown.empty()) {
+            EXPECT_EQ(err, "");
+        } else {
+            EXPECT_NE(err.find("\"" + unknown + "\""), std::string::npos) << err;
+            EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        }
         quit();
     }
 }

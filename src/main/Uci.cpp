@@ -16,6 +16,7 @@
 #include "board/Board.h"
 #include "board/Evaluation.h"
 #include "engine/Engine.h"
+#include "main/ConsoleBoard.h"
 #include "main/Text.h"
 #include "test/Perft.h"
 #include "test/Tests.h"
@@ -45,6 +46,9 @@ const char* const GENERAL_HELP[] = {
     "search [value] [d/t] ... ->  Search the position",
     "",
     "runtest [value] [d/t] .. ->  Run the a test on the specified positions",
+    "",
+    "board .................. ->  Show the board, its fen and its key",
+    "move [moves] ........... ->  Play moves on the board",
 };
 
 struct CommandHelp {
@@ -89,6 +93,15 @@ const std::vector<CommandHelp>& commandHelp() {
          {"runtest", "Runs all positions in the specified testset to either depth (d) or time (t),",
           "time is given in miliseconds. If the positions are in the epd format it will",
           "verify the moves and give a total score.", "", "Example:", "runtest 5 d", "runtest 2000 t"}},
+        {"help board",
+         {"board", "Shows the position on the board as a diagram, rank 8 at the top, with the pieces",
+          "as fen letters (white in capitals) and . for an empty square. Below it: the side",
+          "to move, the fen and the position key.", "", "Example:", "board"}},
+        {"help move",
+         {"move", "Plays moves on the board, one after the other, in coordinate notation: from and",
+          "to square, a letter for the piece of a promotion, castling as the king's move.",
+          "If one of the moves is not legal, none is played and the board is kept.", "", "Example:",
+          "move e2e4 e7e5 g1f3", "move e7e8q", "move e1g1"}},
     };
     return help;
 }
@@ -234,6 +247,11 @@ bool handleLine(Board& board, std::string& testsetPath, const std::string& line)
         else if (words[1] == "s") Tests::evalMirror(testsetPath);
     } else if (Text::startsWith(line, "runtest")) {
         std::cout << "Not implemented yet." << std::endl;
+    } else if (line == "board") {
+        std::cout << ConsoleBoard::diagram(board) << std::flush;
+    } else if (line == "move" || Text::startsWith(line, "move ")) {
+        const std::string refused = ConsoleBoard::playMoves(board, line.substr(4));
+        if (!refused.empty()) std::cerr << "Error: " << refused << std::endl;
     } else {
         return false;
     }

@@ -6,7 +6,7 @@
 
 class Board;
 
-// The built-in checks: the evaluation mirror test and the two speed-test suites.
+// The built-in checks: the evaluation mirror test, the two speed-test suites and the bench.
 class Tests {
 public:
     static std::optional<std::string> mirror(const std::string& fen);
@@ -17,6 +17,9 @@ public:
 
     static void speedTest(int depth);
     static void speedTestEnding(int depth);
+    // The speed test over the middle-game suite, closed by one line "N nodes M nps": N is the
+    // same on every run and machine for a depth, so it serves as the search's signature.
+    static void bench(int depth);
 
     static const std::array<const char*, 50> positions;
     static constexpr int positionsCount = 50;

@@ -9,12 +9,14 @@
 
 namespace {
 
-// Searches every position of a suite to a fixed depth from cold tables, timing the whole run.
+// Searches every position of a suite to a fixed depth from cold tables, timing the whole run;
+// returns the nodes of all the searches together.
 template <std::size_t N>
-void runSuite(const std::array<const char*, N>& suite, int count, int depth) {
+std::int64_t runSuite(const std::array<const char*, N>& suite, int count, int depth) {
     Board board;
     const std::int64_t start = Engine::now();
     Settings& settings = Settings::getInstance();
+    std::int64_t nodes = 0;
     for (int i = 0; i < count; ++i) {
         std::cout << "Position " << (i + 1) << "/" << count << " Time: " << Perft::convertMillis(Engine::now() - start)
                   << std::endl;
@@ -22,9 +24,13 @@ void runSuite(const std::array<const char*, N>& suite, int count, int depth) {
         settings.getPawnHash().clear();
         settings.getEvalHash().clear();
         board.inputFen(suite[i]);
+        // A search of a position without a legal move leaves the counter alone.
+        Engine::totalNodesSearched = 0;
         Engine::search(board, depth, 0, 0, 0, false);
+        nodes += Engine::totalNodesSearched;
     }
     std::cout << "Time: " << Perft::convertMillis(Engine::now() - start) << std::endl;
+    return nodes;
 }
 
 }  // namespace
@@ -136,3 +142,12 @@ const std::array<const char*, 46> Tests::endingPos = {
 void Tests::speedTest(int depth) { runSuite(positions, positionsCount, depth); }
 
 void Tests::speedTestEnding(int depth) { runSuite(endingPos, endingPosCount, depth); }
+
+void Tests::bench(int depth) {
+    const std::int64_t start = Engine::now();
+    const std::int64_t nodes = runSuite(positions, positionsCount, depth);
+    const std::int64_t elapsed = Engine::now() - start;
+    // A run shorter than a millisecond counts as one.
+    const std::int64_t nps = nodes * 1000 / (elapsed > 0 ? elapsed : 1);
+    std::cout << nodes << " nodes " << nps << " nps" << std::endl;
+}
