@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <vector>
 
+#include "EngineProcess.h"
 #include "board/Board.h"
 #include "engine/Engine.h"
 
@@ -65,10 +66,7 @@ const std::string GENERAL_HELP =
     "\n"
     "search [value] [d/t] ... ->  Search the position\n"
     "\n"
-    "runtest [value] [d/t] .. ->  Run the a test on the specified positions\n"
-    "\n"
-    "board .................. ->  Show the board, its fen and its key\n"
-    "move [moves] ........... ->  Play moves on the board\n";
+    "runtest [value] [d/t] .. ->  Run the a test on the specified positions\n";
 
 std::vector<std::string> splitLines(const std::string& text) {
     std::vector<std::string> lines;
@@ -357,9 +355,21 @@ TEST(ConsoleTest, LongestGameIsPlayedAndSearchedOneMoreMoveIsRefused) {
     const std::string text = boardText(longest + "\n");
     EXPECT_NE(text.find("\nFEN: " + after + "\n"), std::string::npos) << text;
 
-    const ProgramRun searched = runConsole(longest + "\nsearch 3 d\n");
-    EXPECT_NE(searched.out.find(" depth 3 "), std::string::npos);
-    EXPECT_EQ(searched.err, "");
+    {
+        // A search reads the end of input as a stop: the session waits for the answer, as a
+        // person at the terminal does.
+        TempDir dir;
+        EngineProcess searched(VARNOLT_BINARY, {"-console"}, dir.path);
+        searched.send(longest);
+        searched.send("search 3 d");
+        const std::vector<std::string> lines =
+            searched.readUntil([](const std::string& l) { return l.rfind("Time: ", 0) == 0; });
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                                [](const std::string& l) { return l.find(" depth 3 ") != std::string::npos; }));
+        EXPECT_EQ(searched.errorText(0), "");
+        searched.send("quit");
+        EXPECT_EQ(searched.waitExit(), std::optional<int>(0));
+    }
 
     const ProgramRun refused = runConsole(longest + " " + cycle[limit % 4] + "\n");
     EXPECT_NE(refused.err.find("too long"), std::string::npos) << refused.err;

@@ -97,10 +97,11 @@ TEST(VarnoltProgramTest, VersionPrintsTheVersionAndEndsTheProgram) {
 // GUIs start engines with words of their own: such a word is named on the error stream and the
 // program starts as it would without it.
 TEST(VarnoltProgramTest, UnknownWordIsReportedAndTheEngineStartsAsBefore) {
-    const std::string uciSession = "uci\nisready\nposition startpos moves e2e4\ngo depth 3\nquit\n";
+    // No search: a search would read the end of input as a stop.
+    const std::string uciSession = "uci\nisready\nposition startpos moves e2e4\nisready\nquit\n";
     const ProgramRun plain = runProgram({}, uciSession);
     ASSERT_EQ(plain.status, std::optional<int>(0));
-    ASSERT_NE(plain.out.find("bestmove"), std::string::npos);
+    ASSERT_NE(plain.out.find("readyok"), std::string::npos);
     for (const std::vector<std::string>& args :
          std::vector<std::vector<std::string>>{{"--bogus"}, {"-Console"}, {"xboard", "-debug"}}) {
         SCOPED_TRACE(args.front());

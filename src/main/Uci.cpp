@@ -46,9 +46,6 @@ const char* const GENERAL_HELP[] = {
     "search [value] [d/t] ... ->  Search the position",
     "",
     "runtest [value] [d/t] .. ->  Run the a test on the specified positions",
-    "",
-    "board .................. ->  Show the board, its fen and its key",
-    "move [moves] ........... ->  Play moves on the board",
 };
 
 struct CommandHelp {
