@@ -121,6 +121,8 @@ bool Engine::uciExtras = false;
 int Engine::rootSearchCount = 0;
 int Engine::multiPV = 1;
 std::array<Engine::LineEval, Engine::MULTIPV_MAX> Engine::multiLines{};
+std::array<Engine::LineEval, Engine::MULTIPV_MAX> Engine::completedLines{};
+int Engine::completedLineCount = 0;
 int Engine::selDepth = 0;
 std::int64_t Engine::lastCurrmoveLine = 0;
 bool Engine::timed = false;
@@ -321,6 +323,7 @@ Engine::LineEval Engine::search(Board& board, const Limits& limits) {
     multiPV = std::clamp(limits.multiPV, 1, MULTIPV_MAX);
     selDepth = 0;
     lastCurrmoveLine = 0;
+    completedLineCount = 0;
     rootMovesCount = board.gen_allLegalMoves(root, 0);
     if (limits.searchMovesCount > 0) {
         // Keep the listed moves, in generation order; none of them legal means no restriction.
@@ -463,6 +466,8 @@ void Engine::iterateMultiPV(Board& board, int depth) {
         std::stable_sort(multiLines.begin(), multiLines.begin() + lines,
                          [](const LineEval& a, const LineEval& b) { return a.eval > b.eval; });
         finalEval = multiLines[0];
+        std::copy(multiLines.begin(), multiLines.begin() + lines, completedLines.begin());
+        completedLineCount = lines;
         printExtras();
         for (int i = 0; i < lines; ++i) std::cout << receiveThinking(multiLines[i], startTime, i + 1) << std::endl;
         if (finishAfterIteration(finalEval.eval, depth)) return;

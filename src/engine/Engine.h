@@ -148,6 +148,9 @@ public:
     static int multiPV;
     static constexpr int MULTIPV_MAX = ROW_SIZE;
     static std::array<LineEval, MULTIPV_MAX> multiLines;
+    // The lines of the last iteration a several-line search completed, best first.
+    static std::array<LineEval, MULTIPV_MAX> completedLines;
+    static int completedLineCount;
     // The deepest ply the current iteration reached, quiescence included.
     static int selDepth;
     static std::int64_t lastCurrmoveLine;

@@ -49,7 +49,7 @@ bool LineReader::readLine(std::string& line) {
     }
 }
 
-bool LineReader::lineWaiting() {
+bool LineReader::lineWaiting(int timeoutMs) {
     while (true) {
         if (pendingCr && start < end) {
             if (buffer[start] == '\n') ++start;
@@ -59,7 +59,7 @@ bool LineReader::lineWaiting() {
         pollfd p{};
         p.fd = fd;
         p.events = POLLIN;
-        if (::poll(&p, 1, 0) <= 0 || (p.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) == 0) return false;
+        if (::poll(&p, 1, timeoutMs) <= 0 || (p.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) == 0) return false;
         // Readable: this read does not block. It may bring only the LF of a CR LF pair, which is
         // no line, so look again.
         if (!fill()) return true;  // end of input: the next readLine answers at once

@@ -13,7 +13,8 @@ public:
     // Reads one line without its terminator; false at end of input (a last unterminated line is
     // still returned first).
     bool readLine(std::string& line);
-    bool lineWaiting();
+    // With a timeout, waits up to that many milliseconds for input to arrive.
+    bool lineWaiting(int timeoutMs = 0);
     bool atEof() const { return eof && start == end; }
 
 private:

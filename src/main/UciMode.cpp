@@ -1,5 +1,6 @@
 #include "main/UciMode.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <exception>
@@ -89,6 +90,9 @@ void UciMode::printGreeting() {
               std::to_string(Settings::OVERHEAD_MIN) + " max " + std::to_string(Settings::OVERHEAD_MAX));
     printLine("option name MultiPV type spin default 1 min 1 max " + std::to_string(MULTIPV_MAX));
     printLine("option name Clear Hash type button");
+    printLine("option name UCI_LimitStrength type check default false");
+    printLine("option name UCI_Elo type spin default " + std::to_string(Strength::ELO_DEFAULT) + " min " +
+              std::to_string(Strength::ELO_MIN) + " max " + std::to_string(Strength::ELO_MAX));
     printLine("uciok");
 }
 
@@ -127,6 +131,21 @@ void UciMode::setOption(const std::string& line) {
                 if (lines < 1 || lines > MULTIPV_MAX)
                     throw std::invalid_argument("MultiPV must be between 1 and " + std::to_string(MULTIPV_MAX));
                 multiPV = lines;
+                return;
+            }
+            if (longName == "UCI_LimitStrength") {
+                strength.limited = Text::parseBool(longValue);
+                return;
+            }
+            if (longName == "UCI_Elo") {
+                strength.setElo(optionNumber(longValue));
+                return;
+            }
+            // Not announced: fixes the weaker levels' choices, so that tests can repeat them.
+            if (longName == "Skill Seed") {
+                const std::optional<std::int64_t> seed = Text::parseInt64(longValue);
+                if (!seed || *seed < 0) throw std::invalid_argument("\"" + longValue + "\" is not a seed");
+                strength.setSeed(static_cast<std::uint64_t>(*seed));
                 return;
             }
             if (longName == "Clear Hash") {
@@ -265,6 +284,26 @@ bool UciMode::isLegal(int move, Board& board) {
     return false;
 }
 
+void UciMode::chooseWeakerMove(Engine::LineEval& result) {
+    if (Engine::completedLineCount == 0) return;
+    const int chosen = strength.chooseLine(Engine::completedLines.data(), Engine::completedLineCount);
+    result = Engine::completedLines[chosen];
+}
+
+void UciMode::waitLikeASearch() {
+    const std::int64_t until = Engine::startTime + static_cast<std::int64_t>(Engine::timeForThisMove) * 3 / 4;
+    std::string line;
+    while (true) {
+        const std::int64_t left = until - Engine::now();
+        if (left <= 0) return;
+        if (!Uci::reader.lineWaiting(static_cast<int>(std::min<std::int64_t>(left, 1000)))) continue;
+        if (!Uci::reader.readLine(line) || line == "stop") return;
+        if (line == "isready") printLine("readyok");
+        if (line == "quit") std::exit(0);
+        // Anything else is dropped, as it would be during the search.
+    }
+}
+
 int UciMode::ponderReply(Board& board) {
     const int stored = Settings::getInstance().getTranspositionTable().getMove(board.zobristKey);
     if (isLegal(stored, board)) return stored;
@@ -303,6 +342,12 @@ void UciMode::go(const std::string& line) {
     search.pollInput = true;
     search.uciExtras = true;
     search.multiPV = multiPV;
+    if (strength.limited) {
+        // A level: a node budget and several lines to choose from.
+        search.multiPV = std::max(multiPV, Strength::LINES);
+        const std::int64_t budget = Strength::nodesFor(strength.elo);
+        search.nodes = search.nodes > 0 ? std::min(search.nodes, budget) : budget;
+    }
     for (const std::string& text : limits.searchmoves) {
         const int move = Uci::receiveMove(text, board);
         if (move == 0) {
@@ -346,6 +391,12 @@ void UciMode::go(const std::string& line) {
         } catch (const std::exception& e) {
             std::cerr << "Error: search failed: " << e.what() << std::endl;
             result = Engine::LineEval();
+        }
+        if (strength.limited) {
+            chooseWeakerMove(result);
+            if (!limits.ponder && !limits.infinite && !Engine::stopReceived &&
+                (search.clockGiven || search.movetime != 0))
+                waitLikeASearch();
         }
     }
 

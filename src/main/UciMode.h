@@ -6,6 +6,7 @@
 
 #include "board/Board.h"
 #include "engine/Engine.h"
+#include "main/Strength.h"
 
 // The state of UCI mode and its handling of one input line. Uci::uci() keeps one of these for the
 // rest of the program's life and feeds it every line read while no search runs.
@@ -75,4 +76,14 @@ public:
     // A refused "performance.bin" is reported once per game.
     bool bookRefusalReported = false;
     static constexpr int MULTIPV_MAX = Engine::MULTIPV_MAX;
+    // UCI_LimitStrength and UCI_Elo, and the choice they make.
+    Strength strength;
+
+private:
+    // A weaker level's move: one of the lines of the search just made. Leaves `result` alone
+    // when the search completed no iteration.
+    void chooseWeakerMove(Engine::LineEval& result);
+    // A weaker level answers about when a search of the clock would: waits, reading the input,
+    // until that time is reached or "stop" arrives.
+    void waitLikeASearch();
 };
