@@ -36,6 +36,8 @@ const std::vector<std::string> GREETING = {
     "option name Move Overhead type spin default 30 min 0 max 5000",
     "option name MultiPV type spin default 1 min 1 max 256",
     "option name Clear Hash type button",
+    "option name UCI_LimitStrength type check default false",
+    "option name UCI_Elo type spin default 1500 min 1000 max 1900",
     "uciok",
 };
 
