@@ -6,6 +6,8 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <chrono>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -87,14 +89,15 @@ public:
         engine->readUntil([](const std::string& l) { return l == "uciok"; });
     }
 
-    // The move a level plays in a position, on a short clock so that the session keeps moving.
+    // The move a level plays in a position. No clock: the level's own node budget ends the search,
+    // so the move does not depend on the machine's speed or load.
     std::string move(const std::string& fen, int elo, int seed) {
         engine->send("setoption name UCI_LimitStrength value true");
         engine->send("setoption name UCI_Elo value " + std::to_string(elo));
         engine->send("setoption name Skill Seed value " + std::to_string(seed));
         engine->send("ucinewgame");
         engine->send("position fen " + fen);
-        engine->send("go wtime 2000 btime 2000");
+        engine->send("go nodes 1000000000");
         const std::vector<std::string> lines =
             engine->readUntil([](const std::string& l) { return l.rfind("bestmove ", 0) == 0; });
         const std::vector<std::string> words = Text::split(lines.empty() ? "" : lines.back());
@@ -163,5 +166,34 @@ TEST(StrengthTest, OptionsOutsideTheRangeAreReported) {
         EXPECT_NE(err.rfind("Failure when parsing set option: "), std::string::npos) << err;
     }
     EXPECT_NE(s.engine->errorText(0).find("UCI_Elo must be between 1000 and 1900"), std::string::npos);
+    s.quit();
+}
+
+// A level answers about when a search of the same clock would, not at once.
+TEST(StrengthTest, LevelTakesItsTimeOnTheClock) {
+    LevelSession s;
+    s.engine->send("setoption name UCI_LimitStrength value true");
+    s.engine->send("setoption name UCI_Elo value 1000");
+    s.engine->send("position startpos");
+    s.engine->send("isready");
+    s.engine->readUntil([](const std::string& l) { return l == "readyok"; });
+    const auto begin = std::chrono::steady_clock::now();
+    s.engine->send("go wtime 8000 btime 8000");  // a budget of 200 ms
+    const std::vector<std::string> lines =
+        s.engine->readUntil([](const std::string& l) { return l.rfind("bestmove ", 0) == 0; });
+    const auto took =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begin).count();
+    EXPECT_GE(took, 140);
+    EXPECT_LT(took, 400);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_TRUE(legal(Text::split(lines.back()).at(1), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"));
+    // "stop" ends the wait at once.
+    s.engine->send("go wtime 600000 btime 600000");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto stopAt = std::chrono::steady_clock::now();
+    s.engine->send("stop");
+    s.engine->readUntil([](const std::string& l) { return l.rfind("bestmove ", 0) == 0; });
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - stopAt).count(),
+              300);
     s.quit();
 }
