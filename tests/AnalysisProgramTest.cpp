@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "EngineProcess.h"
+#include "PolyglotRecord.h"
 #include "board/Board.h"
 #include "main/Text.h"
 #include "main/Uci.h"
@@ -286,28 +287,10 @@ TEST(AnalysisProgramTest, PonderMoveOnShortLines) {
     s.quit();
 }
 
-namespace {
-
-// One Polyglot record, big-endian.
-void appendRecord(std::string& data, std::uint64_t key, int move, int weight) {
-    for (int i = 7; i >= 0; --i) data += static_cast<char>((key >> (8 * i)) & 0xFF);
-    data += static_cast<char>((move >> 8) & 0xFF);
-    data += static_cast<char>(move & 0xFF);
-    data += static_cast<char>((weight >> 8) & 0xFF);
-    data += static_cast<char>(weight & 0xFF);
-    data.append(4, '\0');
-}
-
-constexpr std::uint64_t START_KEY = 0x463b96181691fc9cULL;
-constexpr int BOOK_E2E4 = 796;
-constexpr int BOOK_D2D4 = 731;
-
-}  // namespace
-
 TEST(AnalysisProgramTest, BookMoveIsNamedWithItsWeight) {
     std::string data;
-    appendRecord(data, START_KEY, BOOK_E2E4, 30);
-    appendRecord(data, START_KEY, BOOK_D2D4, 10);
+    appendRecord(data, START_POLYGLOT_KEY, BOOK_E2E4, 30);
+    appendRecord(data, START_POLYGLOT_KEY, BOOK_D2D4, 10);
     Session s(data);
     s.engine->send("go wtime 60000 btime 60000");
     const std::optional<std::string> note = s.engine->readLine();
@@ -328,10 +311,10 @@ TEST(AnalysisProgramTest, JunkBookIsReportedAndNotUsed) {
         const char* reason;
     };
     std::string unsorted;
-    appendRecord(unsorted, START_KEY, BOOK_E2E4, 1);
+    appendRecord(unsorted, START_POLYGLOT_KEY, BOOK_E2E4, 1);
     appendRecord(unsorted, 0x1000, BOOK_E2E4, 1);
     std::string junk;
-    appendRecord(junk, START_KEY, BOOK_E2E4, 1);
+    appendRecord(junk, START_POLYGLOT_KEY, BOOK_E2E4, 1);
     junk += std::string(41, 'x');  // 57 bytes in all
     const Case cases[] = {{"57 bytes", junk, "not a multiple of 16"}, {"unsorted", unsorted, "not sorted"}};
     for (const Case& c : cases) {

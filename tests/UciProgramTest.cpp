@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "EngineProcess.h"
+#include "PolyglotRecord.h"
 #include "board/Board.h"
 #include "board/Move.h"
 #include "main/Text.h"
@@ -99,18 +100,6 @@ void expectLegalBestmove(const std::string& line, Board board) {
     }
 }
 
-// One Polyglot record, big-endian.
-void appendRecord(std::string& data, std::uint64_t key, int move, int weight) {
-    for (int i = 7; i >= 0; --i) data += static_cast<char>((key >> (8 * i)) & 0xFF);
-    data += static_cast<char>((move >> 8) & 0xFF);
-    data += static_cast<char>(move & 0xFF);
-    data += static_cast<char>((weight >> 8) & 0xFF);
-    data += static_cast<char>(weight & 0xFF);
-    data.append(4, '\0');
-}
-
-constexpr std::uint64_t START_POLYGLOT_KEY = 0x463b96181691fc9cULL;
-constexpr int BOOK_E2E4 = 796;  // from e2 to e4
 constexpr int BOOK_E2E5 = 804;  // from e2 to e5: no legal move
 
 class UciProgramTest : public ::testing::Test {
