@@ -10,7 +10,7 @@ namespace {
 // The full-strength engine searches about this many nodes a move at ten seconds and a tenth
 // a move, where it plays near this level.
 constexpr double FULL_NODES = 300000.0;
-constexpr double FULL_ELO = 1950.0;
+constexpr double FULL_ELO = 1985.0;
 // Elo a doubling of the nodes is worth at these depths.
 constexpr double ELO_PER_DOUBLING = 120.0;
 constexpr std::int64_t NODES_FLOOR = 600;
