@@ -32,9 +32,10 @@ TEST(StrengthTest, LowerLevelsSearchLessAndChooseWider) {
     for (int elo = Strength::ELO_MIN; elo < Strength::ELO_MAX; elo += 100) {
         SCOPED_TRACE(elo);
         EXPECT_LT(Strength::nodesFor(elo), Strength::nodesFor(elo + 100));
-        EXPECT_GT(Strength::marginFor(elo), Strength::marginFor(elo + 100));
-        EXPECT_GT(Strength::temperatureFor(elo), Strength::temperatureFor(elo + 100));
+        EXPECT_GE(Strength::marginFor(elo), Strength::marginFor(elo + 100));
+        EXPECT_GE(Strength::temperatureFor(elo), Strength::temperatureFor(elo + 100));
     }
+    EXPECT_GT(Strength::marginFor(Strength::ELO_MIN), Strength::marginFor(Strength::ELO_MAX));
     // A queen is never left to trail within the margin, at any level.
     EXPECT_LT(Strength::marginFor(Strength::ELO_MIN), 800);
 }

@@ -1,5 +1,6 @@
 #include "main/Strength.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <stdexcept>
@@ -15,6 +16,28 @@ constexpr double FULL_ELO = 1985.0;
 constexpr double ELO_PER_DOUBLING = 120.0;
 constexpr std::int64_t NODES_FLOOR = 600;
 constexpr int MATE_THRESHOLD = 31000;
+
+// Where each setting of the search played when measured: (setting, rating on the scale). A
+// level names the rating; the setting that plays it is read off this table between its points.
+struct Measured {
+    double setting;
+    double rating;
+};
+constexpr Measured MEASURED[] = {{1000, 1004}, {1200, 1064}, {1400, 1410}, {1600, 1558}, {1800, 1708}};
+
+// The search setting that plays at the level's rating, on the lines between the measured points
+// (beyond the last one, on its slope).
+double settingFor(int level) {
+    constexpr int n = sizeof(MEASURED) / sizeof(MEASURED[0]);
+    if (level <= MEASURED[0].rating) return MEASURED[0].setting;
+    for (int i = 1; i < n; ++i) {
+        const Measured& a = MEASURED[i - 1];
+        const Measured& b = MEASURED[i];
+        if (level <= b.rating || i == n - 1)
+            return a.setting + (b.setting - a.setting) * (level - a.rating) / (b.rating - a.rating);
+    }
+    return MEASURED[n - 1].setting;
+}
 
 std::uint64_t splitmix64(std::uint64_t& x) {
     x += 0x9E3779B97F4A7C15ull;
@@ -39,14 +62,20 @@ void Strength::setSeed(std::uint64_t seed) {
 }
 
 std::int64_t Strength::nodesFor(int level) {
-    const double nodes = FULL_NODES * std::exp2((level - FULL_ELO) / ELO_PER_DOUBLING);
+    const double nodes = FULL_NODES * std::exp2((settingFor(level) - FULL_ELO) / ELO_PER_DOUBLING);
     const auto n = static_cast<std::int64_t>(nodes);
     return n < NODES_FLOOR ? NODES_FLOOR : n;
 }
 
-int Strength::marginFor(int level) { return 40 + (ELO_MAX - level) * 3 / 10; }
+int Strength::marginFor(int level) {
+    const double setting = std::min<double>(settingFor(level), ELO_MAX);
+    return 40 + static_cast<int>((ELO_MAX - setting) * 0.3);
+}
 
-double Strength::temperatureFor(int level) { return 5.0 + (ELO_MAX - level) * 0.06; }
+double Strength::temperatureFor(int level) {
+    const double setting = std::min<double>(settingFor(level), ELO_MAX);
+    return 5.0 + (ELO_MAX - setting) * 0.06;
+}
 
 double Strength::draw() {
     if (!seeded) {
