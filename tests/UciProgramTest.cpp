@@ -32,6 +32,7 @@ const std::vector<std::string> GREETING = {
     "option name PawnHash type spin default 8 min 1 max 32",
     "option name Ponder type check default false",
     "option name OwnBook type check default true",
+    "option name UCI_Chess960 type check default false",
     "uciok",
 };
 

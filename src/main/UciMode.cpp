@@ -85,6 +85,7 @@ void UciMode::printGreeting() {
     printLine("option name PawnHash type spin default 8 min 1 max 32");
     printLine("option name Ponder type check default false");
     printLine("option name OwnBook type check default true");
+    printLine("option name UCI_Chess960 type check default false");
     printLine("uciok");
 }
 
@@ -122,6 +123,9 @@ void UciMode::setOption(const std::string& line) {
             const bool b = Text::parseBool(value);
             useBook = b;
             settings.setUseOwnBook(b);
+        } else if (name == "UCI_Chess960") {
+            // Castling is then written as the king taking its own rook, in both directions.
+            board.setChess960(Text::parseBool(value));
         }
     } catch (const std::exception& e) {
         std::cerr << "Failure when parsing set option: " << e.what() << std::endl;
@@ -227,9 +231,10 @@ void UciMode::go(const std::string& line) {
     Settings& settings = Settings::getInstance();
 
     // The book first, while it is in use; a book move that is not legal here is searched over.
+    // Its keys and moves are those of standard chess: a Chess960 game never asks it.
     Engine::LineEval result;
     Book* book = settings.getBook();
-    if (useBook && book != nullptr) {
+    if (useBook && book != nullptr && !board.chess960) {
         const std::string text = book->getMoveFromBoard(board);
         if (text.empty()) useBook = false;
         else result.line[0] = Uci::receiveMove(text, board);
