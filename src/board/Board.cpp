@@ -513,6 +513,21 @@ std::string Board::consistencyFault() const {
         if (idx < 0 || idx >= list.count || list.pieces[idx] != sq)
             return "square " + std::to_string(sq) + " is missing from its list";
     }
+    // In Chess960 a standing right has its king on the first rank and its rook on the right's
+    // square, on the right's side of the king.
+    for (int c = 0; chess960 && c < 2; ++c) {
+        const int rights = c == 0 ? white_castle : black_castle;
+        const int base = c == 0 ? 0 : 112;
+        const int king = (c == 0 ? w_king : b_king).pieces[0];
+        for (int wing = 0; wing < 2; ++wing) {
+            if ((rights & (wing == 0 ? D::CASTLE_SHORT : D::CASTLE_LONG)) == 0) continue;
+            const int rook = castleRookSquare[c][wing];
+            if (king < base || king > base + 7 || rook < base || rook > base + 7 ||
+                boardArray[rook] != (c == 0 ? D::W_ROOK : D::B_ROOK) || (wing == 0) != (rook > king) ||
+                !castleRightSquare[rook])
+                return "castling right " + std::to_string(c) + "/" + std::to_string(wing) + " has no rook on its square";
+        }
+    }
     if (zobristKey != Zobrist::getZobristKey(*this)) return "zobristKey differs from the key from scratch";
     if (pawnZobristKey != Zobrist::getPawnZobristKey(*this)) return "pawnZobristKey differs from the key from scratch";
     return "";

@@ -899,13 +899,15 @@ int Board::gen_allLegalMoves(Move* moves, int startIndex) {
 
 namespace {
 
-// The castling conditions of both validators; `side` is the side to move.
-bool castleAllowed(const Board& b, int side, int type) {
+// The castling conditions of both validators; `side` is the side to move. The king's target is
+// tested too: a Chess960 castling move (the king takes its rook) shares the type but must not be
+// made the standard way.
+bool castleAllowed(const Board& b, int side, int type, int to) {
     const int rights = side == 1 ? b.white_castle : b.black_castle;
     const int base = side == 1 ? 0 : 112;
     const int king = side == 1 ? D::W_KING : D::B_KING;
     const int rook = side == 1 ? D::W_ROOK : D::B_ROOK;
-    if (b.boardArray[base + 4] != king) return false;
+    if (b.boardArray[base + 4] != king || to != base + (type == D::SHORT_CASTLE ? 6 : 2)) return false;
     if (type == D::SHORT_CASTLE) {
         if (rights != 1 && rights != 3) return false;
         if (b.boardArray[base + 7] != rook) return false;
@@ -951,7 +953,7 @@ bool Board::validateHashMove(int move) {
 
     if (kind != 6) {
         if (type == D::SHORT_CASTLE || type == D::LONG_CASTLE)
-            return chess960 ? castle960Legal(move) : castleAllowed(*this, toMove, type);
+            return chess960 ? castle960Legal(move) : castleAllowed(*this, toMove, type, to);
         if (!pathClear(*this, from, to)) return false;
         return boardArray[to] == cap;
     }
@@ -987,7 +989,7 @@ bool Board::validateKiller(int move) {
         if (to == from - 16) return true;
         return rank(from) == 6 && to == from - 32 && boardArray[from - 16] == 0;
     }
-    if (type == D::SHORT_CASTLE || type == D::LONG_CASTLE) return !chess960 && castleAllowed(*this, toMove, type);
+    if (type == D::SHORT_CASTLE || type == D::LONG_CASTLE) return !chess960 && castleAllowed(*this, toMove, type, to);
     return pathClear(*this, from, to);
 }
 
