@@ -15,6 +15,7 @@
 #include <sstream>
 #include <string>
 
+#include "Chess960Starts.h"
 #include "board/Board.h"
 #include "test/Perft.h"
 
@@ -325,55 +326,18 @@ TEST(PerftTest, DivideAgreesWithAnOutsideEngine) {
 // ---------------------------------------------------------------------------------------------
 // Chess960
 
-// The first rank of Chess960 start position n (0..959) in the usual numbering: n % 4 puts the
-// light-squared bishop on b, d, f or h, the next base-4 digit the dark-squared one on a, c, e or
-// g, the next base-6 digit the queen on that free square, the rest (0..9) the two knights on a
-// pair of the five squares left, and rook, king, rook fill the last three in that order.
-std::string backRank960(int n) {
-    std::string rank(8, ' ');
-    rank[2 * (n % 4) + 1] = 'B';
-    n /= 4;
-    rank[2 * (n % 4)] = 'B';
-    n /= 4;
-    const auto placeOnFree = [&rank](int index, char piece) {
-        for (char& square : rank)
-            if (square == ' ' && index-- == 0) square = piece;
-    };
-    placeOnFree(n % 6, 'Q');
-    n /= 6;
-    constexpr int KNIGHTS[10][2] = {{0, 1}, {0, 2}, {0, 3}, {0, 4}, {1, 2}, {1, 3}, {1, 4}, {2, 3}, {2, 4}, {3, 4}};
-    placeOnFree(KNIGHTS[n][1], 'N');  // the later square first: placing it leaves the earlier's index
-    placeOnFree(KNIGHTS[n][0], 'N');
-    placeOnFree(0, 'R');
-    placeOnFree(0, 'K');
-    placeOnFree(0, 'R');
-    return rank;
-}
-
-std::string startFen960(int n) {
-    std::string black = backRank960(n);
-    for (char& c : black) c = static_cast<char>(c - 'A' + 'a');
-    return black + "/pppppppp/8/8/8/8/PPPPPPPP/" + backRank960(n) + " w KQkq - 0 1";
-}
-
-// Start numbers picked with a fixed seed.
-std::vector<int> startNumbers960(std::size_t count) {
-    std::vector<int> numbers(960);
-    for (int i = 0; i < 960; ++i) numbers[i] = i;
-    std::mt19937 random(960);
-    std::shuffle(numbers.begin(), numbers.end(), random);
-    numbers.resize(count);
-    return numbers;
-}
+using chess960::backRank;
+using chess960::startFen;
+using chess960::startNumbers;
 
 TEST(PerftTest, Chess960StartPositionNumbering) {
-    EXPECT_EQ(backRank960(518), "RNBQKBNR");
-    EXPECT_EQ(backRank960(0), "BBQNNRKR");
-    EXPECT_EQ(backRank960(1), "BQNBNRKR");
-    EXPECT_EQ(backRank960(959), "RKRNNQBB");
+    EXPECT_EQ(backRank(518), "RNBQKBNR");
+    EXPECT_EQ(backRank(0), "BBQNNRKR");
+    EXPECT_EQ(backRank(1), "BQNBNRKR");
+    EXPECT_EQ(backRank(959), "RKRNNQBB");
     std::set<std::string> seen;
     for (int n = 0; n < 960; ++n) {
-        const std::string rank = backRank960(n);
+        const std::string rank = backRank(n);
         SCOPED_TRACE(std::to_string(n) + " " + rank);
         seen.insert(rank);
         const std::string::size_type king = rank.find('K');
@@ -382,8 +346,8 @@ TEST(PerftTest, Chess960StartPositionNumbering) {
         EXPECT_NE(rank.find('B') % 2, rank.rfind('B') % 2);
         Board board;
         board.setChess960(true);
-        board.inputFen(startFen960(n));
-        EXPECT_EQ(board.getFen(), startFen960(n));
+        board.inputFen(startFen(n));
+        EXPECT_EQ(board.getFen(), startFen(n));
         EXPECT_EQ(board.castleRookSquare[0][0], static_cast<int>(rank.rfind('R')));
         EXPECT_EQ(board.castleRookSquare[1][1], 112 + static_cast<int>(rank.find('R')));
         EXPECT_EQ(board.consistencyFault(), "");
@@ -394,7 +358,7 @@ TEST(PerftTest, Chess960StartPositionNumbering) {
 TEST(PerftTest, Chess960StartPositionsAgreeWithAnOutsideEngine) {
     if (access(ORACLE, X_OK) != 0) GTEST_SKIP() << "no outside engine at " << ORACLE;
     std::vector<std::string> positions;
-    for (const int n : startNumbers960(50)) positions.push_back(startFen960(n));
+    for (const int n : startNumbers(50)) positions.push_back(startFen(n));
     expectDividesAgree(positions, 4, true);
 }
 
@@ -408,7 +372,7 @@ std::vector<std::string> playoutPositions960(const std::vector<int>& starts, int
         for (int game = 0; game < games; ++game) {
             Board board;
             board.setChess960(true);
-            board.inputFen(startFen960(n));
+            board.inputFen(startFen(n));
             for (int ply = 0; ply < plies; ++ply) {
                 if ((board.toMove == 1 ? board.white_castle : board.black_castle) != 0) out.push_back(board.getFen());
                 Move moves[256];
@@ -450,7 +414,7 @@ std::vector<std::string> openedStarts960(int count) {
     const auto chance = [&random](double p) { return std::uniform_real_distribution<double>(0, 1)(random) < p; };
     std::vector<std::string> out;
     while (static_cast<int>(out.size()) < count) {
-        const std::string white = backRank960(std::uniform_int_distribution<int>(0, 959)(random));
+        const std::string white = backRank(std::uniform_int_distribution<int>(0, 959)(random));
         std::array<std::string, 8> ranks;  // rank 1 first, one letter or '.' per file
         ranks.fill(std::string(8, '.'));
         for (int f = 0; f < 8; ++f) {
@@ -496,7 +460,7 @@ std::vector<std::string> openedStarts960(int count) {
 // rook-and-king orders of the corners, then some picked with the seed.
 std::vector<int> playoutStarts960() {
     std::vector<int> starts = {959, 0, 200, 700, 518, 300, 600, 800};
-    for (const int n : startNumbers960(8)) starts.push_back(n);
+    for (const int n : startNumbers(8)) starts.push_back(n);
     return starts;
 }
 
