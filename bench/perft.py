@@ -46,7 +46,8 @@ def run_ours(fen, depth, expected, chess960):
 
 
 def run_peer(fen, depth, expected, chess960):
-    script = ("setoption name UCI_Chess960 value true\n" if chess960 else "") + f"position fen {fen}\ngo perft {depth}\nquit\n"
+    script = (("setoption name UCI_Chess960 value true\n" if chess960 else "")
+              + f"position fen {fen}\ngo perft {depth}\nquit\n")
     start = time.perf_counter()
     out = subprocess.run([PEER], input=script, capture_output=True, text=True, check=True).stdout
     elapsed = time.perf_counter() - start

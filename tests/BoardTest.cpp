@@ -865,7 +865,8 @@ TEST(BoardTest, Chess960CastlingRules) {
         Move moves[256];
         const int q = board.gen_noncaps(moves, 0);
         std::vector<std::string> quiet;
-        for (int i = 0; i < q && Move::moveType(moves[i].move) != 0; ++i) quiet.push_back(Move::inputNotation(moves[i].move));
+        for (int i = 0; i < q && Move::moveType(moves[i].move) != 0; ++i)
+            quiet.push_back(Move::inputNotation(moves[i].move));
         EXPECT_EQ(quiet, c.castles);
     }
 }

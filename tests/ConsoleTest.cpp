@@ -258,7 +258,9 @@ TEST(ConsoleTest, Chess960Commands) {
         "h1h4 1\nh1h5 1\nh1h6 1\nh1h7 1\ne1d2 1\ne1f2 1\ne1d1 1\ne1f1 1\ne1e2 1\na1a8 1\nh1h8 1\nMoves: 26\n26\n";
     const Exchange cases[] = {
         {{"chess960"}, {"Chess960 is off.\n"}, false},
-        {{"chess960 on", "chess960", "chess960 off"}, {"Chess960 is on.\n", "Chess960 is on.\n", "Chess960 is off.\n"}, false},
+        {{"chess960 on", "chess960", "chess960 off"},
+         {"Chess960 is on.\n", "Chess960 is on.\n", "Chess960 is off.\n"},
+         false},
         {{"chess960 x"}, {""}, true},
         {{"chess960 on off", "chess960"}, {"", "Chess960 is off.\n"}, true},
         {{"chess960 "}, {"Chess960 is off.\n"}, false},  // a trailing space is no word

@@ -395,10 +395,12 @@ std::vector<std::string> playoutPositions960(const std::vector<int>& starts, int
                 if (!castles.empty() && roll < 0.2) pick = &castles;
                 else if (!developing.empty() && roll < 0.75) pick = &developing;
                 int m = moves[std::uniform_int_distribution<int>(0, count - 1)(random)].move;
-                if (!pick->empty()) m = (*pick)[std::uniform_int_distribution<std::size_t>(0, pick->size() - 1)(random)];
+                if (!pick->empty())
+                    m = (*pick)[std::uniform_int_distribution<std::size_t>(0, pick->size() - 1)(random)];
                 board.makeMove(m);
                 const std::string fault = board.consistencyFault();
-                if (!fault.empty()) ADD_FAILURE() << fault << " after " << Move::inputNotation(m) << " at " << board.getFen();
+                if (!fault.empty())
+                    ADD_FAILURE() << fault << " after " << Move::inputNotation(m) << " at " << board.getFen();
             }
         }
     }
@@ -425,7 +427,8 @@ std::vector<std::string> openedStarts960(int count) {
             if (!chance(0.4)) ranks[6][f] = 'p';
         }
         for (int drops = std::uniform_int_distribution<int>(1, 4)(random); drops > 0; --drops) {
-            char& square = ranks[std::uniform_int_distribution<int>(1, 6)(random)][std::uniform_int_distribution<int>(0, 7)(random)];
+            const int rank = std::uniform_int_distribution<int>(1, 6)(random);
+            char& square = ranks[rank][std::uniform_int_distribution<int>(0, 7)(random)];
             if (square == '.') square = "QRBNqrbn"[std::uniform_int_distribution<int>(0, 7)(random)];
         }
         std::string fen;

@@ -736,7 +736,8 @@ TEST_F(UciProgramTest, Chess960CastlingIsTheKingTakingItsRook) {
     std::vector<std::string> lines = goUntilBestmove("go depth 3");
     EXPECT_EQ(last(lines), "bestmove g1h1");
     bool shown = false;
-    for (const std::string& l : lines) shown |= isInfo(l) && l.find("score mate 1 ") != std::string::npos && l.find(" pv g1h1 ") != std::string::npos;
+    for (const std::string& l : lines)
+        shown |= isInfo(l) && l.find("score mate 1 ") != std::string::npos && l.find(" pv g1h1 ") != std::string::npos;
     EXPECT_TRUE(shown) << "no principal variation of g1h1";
     // Played: the rook on f1 mates.
     engine->send(std::string("position fen ") + CASTLING_MATES + " moves g1h1");
@@ -750,12 +751,14 @@ TEST_F(UciProgramTest, Chess960CastlingIsTheKingTakingItsRook) {
     engine->send(italian + "e1h1");
     EXPECT_EQ(sync(), std::vector<std::string>{});
     lines = goUntilBestmove("go depth 3");
-    expectLegalBestmove(last(lines), boardAfter960(START_FEN, {"e2e4", "e7e5", "g1f3", "b8c6", "f1c4", "g8f6", "e1h1"}));
+    expectLegalBestmove(last(lines),
+                        boardAfter960(START_FEN, {"e2e4", "e7e5", "g1f3", "b8c6", "f1c4", "g8f6", "e1h1"}));
     // Black castles the same way, king beside its rook and over it.
     engine->send("position fen 1r1k1r2/pppppppp/8/8/8/8/PPPPPPPP/1R1K1R2 w KQkq - 0 1 moves d1f1 d8b8");
     EXPECT_EQ(sync(), std::vector<std::string>{});
     lines = goUntilBestmove("go depth 3");
-    expectLegalBestmove(last(lines), boardAfter960("1r1k1r2/pppppppp/8/8/8/8/PPPPPPPP/1R1K1R2 w KQkq - 0 1", {"d1f1", "d8b8"}));
+    expectLegalBestmove(last(lines),
+                        boardAfter960("1r1k1r2/pppppppp/8/8/8/8/PPPPPPPP/1R1K1R2 w KQkq - 0 1", {"d1f1", "d8b8"}));
 
     // Off again: the standard notation.
     engine->send("setoption name UCI_Chess960 value false");
@@ -877,7 +880,8 @@ TEST(UciHostTest, Chess960GameAgainstAnOutsideEngine) {
         ASSERT_EQ(legal.count(move), 1u) << (ply % 2 == 0 ? "Varnolt" : "the opponent") << " played " << move
                                          << " after " << line;
         const int m = Uci::receiveMove(move, board);
-        if (Move::moveType(m) == Definitions::SHORT_CASTLE || Move::moveType(m) == Definitions::LONG_CASTLE) ++castlings;
+        const int type = Move::moveType(m);
+        if (type == Definitions::SHORT_CASTLE || type == Definitions::LONG_CASTLE) ++castlings;
         board.makeMove(m);
         line += " " + move;
     }

@@ -525,7 +525,8 @@ std::string Board::consistencyFault() const {
             if (king < base || king > base + 7 || rook < base || rook > base + 7 ||
                 boardArray[rook] != (c == 0 ? D::W_ROOK : D::B_ROOK) || (wing == 0) != (rook > king) ||
                 !castleRightSquare[rook])
-                return "castling right " + std::to_string(c) + "/" + std::to_string(wing) + " has no rook on its square";
+                return "castling right " + std::to_string(c) + "/" + std::to_string(wing) +
+                       " has no rook on its square";
         }
     }
     if (zobristKey != Zobrist::getZobristKey(*this)) return "zobristKey differs from the key from scratch";

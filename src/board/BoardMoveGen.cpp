@@ -978,7 +978,8 @@ bool Board::validateKiller(int move) {
     const int type = Move::moveType(move);
     if (boardArray[from] != p) return false;
     // A Chess960 castling move ends on its own rook.
-    if (boardArray[to] != 0) return chess960 && (type == D::SHORT_CASTLE || type == D::LONG_CASTLE) && castle960Legal(move);
+    if (boardArray[to] != 0)
+        return chess960 && (type == D::SHORT_CASTLE || type == D::LONG_CASTLE) && castle960Legal(move);
     if (toMove == 1 ? p < 0 : p > 0) return false;
 
     if (p == D::W_PAWN) {
@@ -995,8 +996,6 @@ bool Board::validateKiller(int move) {
 
 bool Board::castle960Legal(int move) {
     Move castles[2];
-    const int rights = toMove == 1 ? white_castle : black_castle;
-    if (rights == 0) return false;
     const Move* const end = genCastling960(castles);
     for (const Move* m = castles; m != end; ++m)
         if (m->move == move) return true;
@@ -1040,7 +1039,8 @@ Move* Board::genCastling960(Move* out) {
             safe = !isAttacked(sq, -side);
         boardArray[rook] = rookCode;
         boardArray[king] = kingCode;
-        if (safe) (out++)->move = Move::createMove(kingCode, king, rook, 0, wing == 0 ? D::SHORT_CASTLE : D::LONG_CASTLE, 0);
+        const int type = wing == 0 ? D::SHORT_CASTLE : D::LONG_CASTLE;
+        if (safe) (out++)->move = Move::createMove(kingCode, king, rook, 0, type, 0);
     }
     return out;
 }
