@@ -35,7 +35,7 @@ TEST(AllocTest, PerftAllocatesNothing) {
 TEST(AllocTest, Chess960PerftAllocatesNothing) {
     Board board;
     board.setChess960(true);
-    board.inputFen("1r2k1rr/pppppppp/8/8/8/8/PPPPPPPP/RK1R3R w DAgb - 0 1");
+    board.inputFen("1r2k1r1/pppppppp/8/8/8/8/PPPPPPPP/RK1R4 w DAgb - 0 1");
     Perft::miniMax(board, 2);  // warm-up
     static Move moves[256];
     const std::int64_t before = allocationCount;
