@@ -178,11 +178,12 @@ private:
     // The rights after a move of `piece` from `from` to `to`: a king move clears its side's; a move
     // from or onto a corner clears that corner's right (a1 is tested before h1).
     // Called only when touchesCastleRights holds: nothing else can change the rights.
+    // Inlined into makeMove: a call there, however rare, costs the ordinary move registers.
     bool touchesCastleRights(int piece, int from, int to) const;
-    static void updateCastleRights(int piece, int from, int to, int& wc, int& bc);
-    // The same for Chess960: a king move clears its side's rights, a move from or onto a right's
-    // rook square clears that right.
-    void updateCastleRights960(int piece, int from, int to, int& wc, int& bc) const;
+    [[gnu::always_inline]] static void updateCastleRights(int piece, int from, int to, int& wc, int& bc);
+    // The same for Chess960, out of line: a king move clears its side's rights, a move from or
+    // onto a right's rook square clears that right.
+    [[gnu::noinline]] void updateCastleRights960(int piece, int from, int to, int& wc, int& bc) const;
     // Where the rook stands before and after castling, by colour index and short/long.
     struct CastleSquares {
         int rookFrom;
