@@ -230,7 +230,7 @@ namespace {
 
 const std::string CHESS960_HELP =
     "chess960\n"
-    "Switches Chess960 (Fischer random chess) on or off, or shows whether it is on.\n"
+    "Switches Chess960 on or off, or shows whether it is on.\n"
     "With it on, king and rooks may start anywhere on the first rank: setboard reads\n"
     "the castling rights as rook files (HAha) or as KQkq for the outermost rooks, and\n"
     "divide and search write castling as the king taking its own rook (e1h1).\n"

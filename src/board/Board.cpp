@@ -50,7 +50,7 @@ struct ParsedFen {
     // Chess960: the rook square of each right read, by colour index and wing, and whether the
     // field named its rooks by file letters alone.
     std::array<std::array<int, 2>, 2> castleRooks{{{7, 0}, {119, 112}}};
-    bool shredder = false;
+    bool fileLetters = false;
     int enPassant = -1;
     int movesFifty = 0;
     int movesFull = 0;
@@ -144,7 +144,7 @@ void parseCastling960(const std::string& field, ParsedFen& fen) {
         fen.castleRooks[colour][wing] = base + rookFile;
     }
     // X-FEN writes a file letter only beside KQkq letters, where the outermost rook is not the one.
-    fen.shredder = fileLetters && !standardLetters;
+    fen.fileLetters = fileLetters && !standardLetters;
 }
 
 ParsedFen parseFen(const std::string& rawText, int previousToMove, bool chess960) {
@@ -297,7 +297,7 @@ Board::Board(const Board& other)
       chess960(other.chess960),
       castleRookSquare(other.castleRookSquare),
       castleRightSquare(other.castleRightSquare),
-      shredderCastling(other.shredderCastling) {
+      fileLetterCastling(other.fileLetterCastling) {
     bindLists();
 }
 
@@ -327,7 +327,7 @@ Board& Board::operator=(const Board& other) {
     chess960 = other.chess960;
     castleRookSquare = other.castleRookSquare;
     castleRightSquare = other.castleRightSquare;
-    shredderCastling = other.shredderCastling;
+    fileLetterCastling = other.fileLetterCastling;
     bindLists();
     return *this;
 }
@@ -361,7 +361,7 @@ void Board::inputFen(const std::string& fen) {
     white_castle = parsed.whiteCastle;
     black_castle = parsed.blackCastle;
     castleRookSquare = parsed.castleRooks;
-    shredderCastling = parsed.shredder;
+    fileLetterCastling = parsed.fileLetters;
     if (chess960) {
         castleRightSquare.fill(false);
         for (int c = 0; c < 2; ++c)
@@ -432,7 +432,7 @@ void Board::setupStart() { inputFen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR
 void Board::setChess960(bool on) {
     if (on == chess960) return;
     chess960 = on;
-    shredderCastling = false;
+    fileLetterCastling = false;
     castleRookSquare = {{{7, 0}, {119, 112}}};
     if (!on) {
         castleRightSquare = board_detail::CASTLE_CORNER;
@@ -463,7 +463,7 @@ void Board::setChess960(bool on) {
         zobristKey ^= Zobrist::B_CASTLING_RIGHTS[oldBlack] ^ Zobrist::B_CASTLING_RIGHTS[black_castle];
 }
 
-// White's rights, then Black's, each short then long: a file letter in the Shredder form, or where
+// White's rights, then Black's, each short then long: a file letter in the file-letter form, or where
 // the right's rook is not the outermost on its side of the king; K or Q (k or q) otherwise.
 std::string Board::castlingField960() const {
     std::string field;
@@ -478,7 +478,7 @@ std::string Board::castlingField960() const {
             for (int f = wing == 0 ? file + 1 : 0; f < (wing == 0 ? 8 : file); ++f)
                 if (boardArray[base + f] == rook) outermost = false;
             char letter = wing == 0 ? 'K' : 'Q';
-            if (shredderCastling || !outermost) letter = static_cast<char>('A' + file);
+            if (fileLetterCastling || !outermost) letter = static_cast<char>('A' + file);
             field += c == 0 ? letter : static_cast<char>(letter - 'A' + 'a');
         }
     }

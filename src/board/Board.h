@@ -80,7 +80,7 @@ public:
     std::array<bool, 128> castleRightSquare{};
     // The castling field was read as file letters ("HAha") and is written back so; else the
     // rights are written as KQkq, with a file letter for a rook that is not the outermost one.
-    bool shredderCastling = false;
+    bool fileLetterCastling = false;
 
     Board();
     Board(const Board& other);
@@ -99,7 +99,7 @@ public:
     // rights and the en-passant square are taken as written; castling needs king and rook on
     // their squares and en passant the passed pawn in front of the empty square.
     //
-    // In Chess960 mode the castling field is read as file letters (Shredder: "HAha") or as KQkq
+    // In Chess960 mode the castling field is read as the rooks' file letters ("HAha") or as KQkq
     // meaning the outermost rook on that side of the king (X-FEN, which names a file where that
     // would be ambiguous), in any mix. A letter counts only when the king stands on its first rank
     // and a rook of its colour on the named square, on either side of the king; others are dropped.

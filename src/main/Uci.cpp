@@ -90,7 +90,7 @@ const std::vector<CommandHelp>& commandHelp() {
           "time is given in miliseconds. If the positions are in the epd format it will",
           "verify the moves and give a total score.", "", "Example:", "runtest 5 d", "runtest 2000 t"}},
         {"help chess960",
-         {"chess960", "Switches Chess960 (Fischer random chess) on or off, or shows whether it is on.",
+         {"chess960", "Switches Chess960 on or off, or shows whether it is on.",
           "With it on, king and rooks may start anywhere on the first rank: setboard reads",
           "the castling rights as rook files (HAha) or as KQkq for the outermost rooks, and",
           "divide and search write castling as the king taking its own rook (e1h1).",
