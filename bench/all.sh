@@ -3,7 +3,7 @@
 # (medians of paired ratios; this machine's speed drifts too much to compare figures taken at
 # different moments):
 #   1. perft nodes per second against the outside engine's "go perft" (start position depth 6,
-#      the castling-rich middle game depth 5), bench/perft.py;
+#      the castling-rich middle game depth 5, two Chess960 positions), bench/perft.py;
 #   2. search nodes per second against toga2 and glaurung on the middle-game suite, the wall time
 #      of the console speed test and the node signature, bench/search.sh.
 #

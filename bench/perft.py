@@ -2,7 +2,9 @@
 """Perft speed of the engine against an outside engine's perft on the same positions.
 
 Runs the two programs alternately, several repetitions, and prints nodes per second of both and
-the median of the paired ratios (ours / theirs) per position.
+the median of the paired ratios (ours / theirs) per position. The Chess960 positions run with the
+mode switched on in both programs (console "chess960 on", UCI_Chess960); the standard ones, in
+the same run, with it off as always.
 
 Usage: bench/perft.py [path/to/varnolt] [repetitions]
 """
@@ -17,8 +19,11 @@ REPS = int(sys.argv[2]) if len(sys.argv) > 2 else 3
 PEER = "/usr/games/stockfish"
 
 POSITIONS = [
-    ("start", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 6, 119060324),
-    ("kiwipete", "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", 5, 193690690),
+    ("start", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 6, 119060324, False),
+    ("kiwipete", "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", 5, 193690690, False),
+    ("960 pos1", "bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR w HFhf - 2 9", 6, 227689589, True),
+    # King on c1 between rooks on b1 and e1, both sides free to castle both ways.
+    ("960 castling", "1rk1r3/pppbqppp/2np1n2/4p3/4P3/2NP1N2/PPPBQPPP/1RK1R3 w EBeb - 0 1", 5, 45643710, True),
 ]
 
 
@@ -32,16 +37,17 @@ def millis(text):
     return (minutes * 60 + int(seconds)) * 1000 + int(ms)
 
 
-def run_ours(fen, depth, expected):
-    script = f"setboard {fen}\nperft {depth}\nquit\n"
+def run_ours(fen, depth, expected, chess960):
+    script = ("chess960 on\n" if chess960 else "") + f"setboard {fen}\nperft {depth}\nquit\n"
     out = subprocess.run([OURS, "-console"], input=script, capture_output=True, text=True, check=True).stdout
     t = re.search(r"Time: ([0-9:.]+)\n(\d+)", out)
     assert t and int(t.group(2)) == expected, out
     return expected / max(millis(t.group(1)), 1) * 1000
 
 
-def run_peer(fen, depth, expected):
-    script = f"position fen {fen}\ngo perft {depth}\nquit\n"
+def run_peer(fen, depth, expected, chess960):
+    script = (("setoption name UCI_Chess960 value true\n" if chess960 else "")
+              + f"position fen {fen}\ngo perft {depth}\nquit\n")
     start = time.perf_counter()
     out = subprocess.run([PEER], input=script, capture_output=True, text=True, check=True).stdout
     elapsed = time.perf_counter() - start
@@ -52,11 +58,11 @@ def run_peer(fen, depth, expected):
 
 def main():
     print(f"perft speed, {REPS} repetitions, programs alternating")
-    for name, fen, depth, expected in POSITIONS:
+    for name, fen, depth, expected, chess960 in POSITIONS:
         ratios, ours_all, peer_all = [], [], []
         for rep in range(REPS):
-            ours = run_ours(fen, depth, expected)
-            peer = run_peer(fen, depth, expected)
+            ours = run_ours(fen, depth, expected, chess960)
+            peer = run_peer(fen, depth, expected, chess960)
             ours_all.append(ours)
             peer_all.append(peer)
             ratios.append(ours / peer)

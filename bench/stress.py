@@ -48,6 +48,8 @@ VALID_FENS = [
     "QQQQQQQQ/QQQ5/8/8/8/8/8/K5k1 b - - 0 1",
     "8/8/8/8/8/8/8/K6k w - -",
     "8/8/8/8/8/8/8/K6k b - - 99 999999999",
+    "bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR w HFhf - 2 9",
+    "1r2k1rr/pppppppp/8/8/8/8/PPPPPPPP/RK1R3R w DQkq - 0 1",
 ]
 
 SHUFFLE = ["g1f3", "g8f6", "f3g1", "f6g8"]
@@ -138,7 +140,7 @@ def random_fen(rng):
     if rng.random() < 0.3:
         return rng.choice(VALID_FENS)
     fields = [random_placement(rng), rng.choice(["w", "b", "x", "W"]),
-              rng.choice(["-", "KQkq", "Kq", "QK", "kqKQ", "x"]),
+              rng.choice(["-", "KQkq", "Kq", "QK", "kqKQ", "x", "HAha", "Bg", "CEce"]),
               rng.choice(["-", "-", "e3", "d6", "a6", "h3", "e4", "z9"]),
               rng.choice(["0", "12", "99", "100", "-1", "x"]), rng.choice(["1", "40", "999999999", "1234567890", "x"])]
     return " ".join(fields[:rng.randint(1, 6)])
@@ -156,7 +158,7 @@ def move_list(rng):
         if r < 0.6:
             words.append(random_move(rng))
         elif r < 0.8:
-            words.append(rng.choice(["e2e4", "e7e5", "g1f3", "b8c6", "e1g1", "e8g8", "a7a8q"]))
+            words.append(rng.choice(["e2e4", "e7e5", "g1f3", "b8c6", "e1g1", "e8g8", "a7a8q", "e1h1"]))
         elif r < 0.95:
             words.append(rng.choice(["", "moves", "x", "0000", "e2", "e2e4e5"]))
         else:
@@ -193,8 +195,8 @@ def uci_go(rng):
 
 
 def uci_setoption(rng):
-    name = rng.choice(["Hash", "EvalHash", "PawnHash", "Ponder", "OwnBook", "hash", "Threads", "Move Overhead",
-                       "Move", ""])
+    name = rng.choice(["Hash", "EvalHash", "PawnHash", "Ponder", "OwnBook", "UCI_Chess960", "hash", "Threads",
+                       "Move Overhead", "Move", ""])
     value = rng.choice(["1", "2", "8", "16", "32", "33", "0", "-1", "512", "513", "true", "TRUE", "false", "yes",
                         "abc", ""] + HUGE)
     words = ["setoption", "name", name, "value", value]
@@ -365,7 +367,8 @@ def console_line(rng, files):
                            "help search", "help runtest", "help testset", "help evalmirror"])
     elif roll < 0.64:
         line = rng.choice(["xboard", "XBOARD", "runtest 5 d", "speedtest 0", "speedtest -1", "speedtest x",
-                           "speedteste 0", "speedtest ", "setboard", " quit", "quit ", "uci ", ""])
+                           "speedteste 0", "speedtest ", "setboard", " quit", "quit ", "uci ", "",
+                           "chess960 on", "chess960 off", "chess960", "chess960 x"])
     elif roll < 0.69:
         squares = ["%s%d" % (rng.choice("abcdefgh"), rng.randint(1, 8)) for _ in range(6)]
         line = rng.choice(["board", "board", "board x", "move", "move ", "moves e2e4", "move e2e4 e7e5 g1f3",

@@ -697,3 +697,281 @@ TEST(BoardTest, LegalMovesLeaveTheListsAsMakingEveryMoveWould) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Chess960: castling rights that name their rooks, castling as the king taking its own rook.
+
+namespace {
+
+Board board960(const std::string& fen) {
+    Board board;
+    board.setChess960(true);
+    board.inputFen(fen);
+    return board;
+}
+
+int castlingMoves(Board& board, std::vector<std::string>* texts = nullptr) {
+    Move list[256];
+    const int n = board.gen_allLegalMoves(list, 0);
+    int castles = 0;
+    for (int i = 0; i < n; ++i) {
+        const int type = Move::moveType(list[i].move);
+        if (type != D::SHORT_CASTLE && type != D::LONG_CASTLE) continue;
+        ++castles;
+        if (texts != nullptr) texts->push_back(Move::inputNotation(list[i].move));
+    }
+    return castles;
+}
+
+}  // namespace
+
+TEST(BoardTest, Chess960CastlingFields) {
+    struct Case {
+        const char* fen;
+        int white, black;
+        std::array<int, 4> rooks;  // white short, white long, black short, black long; -1: no right
+        const char* written;       // the castling field getFen writes
+    };
+    const char* const rnbqkbnr = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w ";
+    const Case cases[] = {
+        {"", 3, 3, {7, 0, 119, 112}, "KQkq"},  // rnbqkbnr with KQkq
+        {"HAha", 3, 3, {7, 0, 119, 112}, "HAha"},
+        {"qkQK", 3, 3, {7, 0, 119, 112}, "KQkq"},
+        {"Hkq", 1, 3, {7, -1, 119, 112}, "Kkq"},  // a file letter beside KQkq: the X-FEN form
+        {"Aa", 2, 2, {-1, 0, -1, 112}, "Aa"},
+        {"-", 0, 0, {-1, -1, -1, -1}, "-"},
+    };
+    for (const Case& c : cases) {
+        const std::string fen = std::string(rnbqkbnr) + (*c.fen != 0 ? c.fen : "KQkq") + " - 0 1";
+        SCOPED_TRACE(fen);
+        Board board = board960(fen);
+        EXPECT_EQ(board.white_castle, c.white);
+        EXPECT_EQ(board.black_castle, c.black);
+        for (int i = 0; i < 4; ++i)
+            if (c.rooks[i] >= 0) {
+                EXPECT_EQ(board.castleRookSquare[i / 2][i % 2], c.rooks[i]) << i;
+            }
+        EXPECT_EQ(board.getFen(), std::string(rnbqkbnr) + c.written + " - 0 1");
+        EXPECT_EQ(board.consistencyFault(), "");
+    }
+    const Case others[] = {
+        {"bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR w HFhf - 2 9", 3, 3, {7, 5, 119, 117}, "HFhf"},
+        {"bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR w KQkq - 2 9", 3, 3, {7, 5, 119, 117}, "KQkq"},
+        // The short rook d1 is not the outermost: X-FEN names its file.
+        {"1r2k1rr/8/8/8/8/8/8/RK1R3R w DQkq - 0 1", 3, 3, {3, 0, 119, 113}, "DQkq"},
+        {"1r2k1rr/8/8/8/8/8/8/RK1R3R w KQkq - 0 1", 3, 3, {7, 0, 119, 113}, "KQkq"},
+        {"1r2k1rr/8/8/8/8/8/8/RK1R3R w DAgb - 0 1", 3, 3, {3, 0, 118, 113}, "DAgb"},
+        {"1r2k1rr/8/8/8/8/8/8/RK1R3R w Dg - 0 1", 1, 1, {3, -1, 118, -1}, "Dg"},
+        // Letters without their rook, or with the king off its first rank, are dropped.
+        {"4k3/8/8/8/8/8/8/1K5R w KQC - 0 1", 1, 0, {7, -1, -1, -1}, "K"},
+        {"4k3/8/8/8/8/8/8/RK5R w BH - 0 1", 1, 0, {7, -1, -1, -1}, "H"},
+        {"4k3/8/8/8/8/8/4K3/R6R w KQ - 0 1", 0, 0, {-1, -1, -1, -1}, "-"},
+        {"r3k2r/8/8/8/8/8/8/R3K2R w kQbc - 0 1", 2, 1, {-1, 0, 119, -1}, "Qk"},
+    };
+    for (const Case& c : others) {
+        SCOPED_TRACE(c.fen);
+        Board board = board960(c.fen);
+        EXPECT_EQ(board.white_castle, c.white);
+        EXPECT_EQ(board.black_castle, c.black);
+        for (int i = 0; i < 4; ++i)
+            if (c.rooks[i] >= 0) {
+                EXPECT_EQ(board.castleRookSquare[i / 2][i % 2], c.rooks[i]) << i;
+            }
+        std::string expected = c.fen;
+        const std::string::size_type field = expected.find(' ', expected.find(' ') + 1) + 1;
+        expected.replace(field, expected.find(' ', field) - field, c.written);
+        EXPECT_EQ(board.getFen(), expected);
+        EXPECT_EQ(board.zobristKey, Zobrist::getZobristKey(board));
+        EXPECT_EQ(board.consistencyFault(), "");
+        // What the board writes it reads back as the same rights.
+        Board again = board960(board.getFen());
+        EXPECT_EQ(again.castleRookSquare, board.castleRookSquare);
+        EXPECT_EQ(again.getFen(), board.getFen());
+    }
+    // In standard chess the field is read as before: file letters mean nothing.
+    Board standard;
+    standard.inputFen(std::string(rnbqkbnr) + "HAha - 0 1");
+    EXPECT_EQ(standard.white_castle, 0);
+    EXPECT_EQ(standard.getFen(), std::string(rnbqkbnr) + "- - 0 1");
+}
+
+TEST(BoardTest, Chess960CastlingMovesKingAndRook) {
+    struct Case {
+        const char* fen;
+        const char* move;
+        const char* after;  // as the outside engine writes it
+    };
+    const Case cases[] = {
+        {"4k3/8/8/8/8/8/8/RK6 w A - 0 1", "b1a1", "4k3/8/8/8/8/8/8/2KR4 b - - 1 1"},  // king beside its rook
+        {"4k3/8/8/8/8/8/8/5KR1 w G - 0 1", "f1g1", "4k3/8/8/8/8/8/8/5RK1 b - - 1 1"},  // the two swap
+        {"4k3/8/8/8/8/8/8/6KR w H - 0 1", "g1h1", "4k3/8/8/8/8/8/8/5RK1 b - - 1 1"},  // the king stays
+        {"4k3/8/8/8/8/8/8/R1K5 w A - 0 1", "c1a1", "4k3/8/8/8/8/8/8/2KR4 b - - 1 1"},  // the king stays
+        {"4k3/8/8/8/8/8/8/2RK4 w C - 0 1", "d1c1", "4k3/8/8/8/8/8/8/2KR4 b - - 1 1"},  // the two swap
+        {"4k3/8/8/8/8/8/8/1K5R w H - 0 1", "b1h1", "4k3/8/8/8/8/8/8/5RK1 b - - 1 1"},
+        {"4k3/8/8/8/8/8/8/3RK3 w D - 0 1", "e1d1", "4k3/8/8/8/8/8/8/2KR4 b - - 1 1"},  // the rook stays
+        {"4k3/8/8/8/8/8/8/2R3K1 w C - 0 1", "g1c1", "4k3/8/8/8/8/8/8/2KR4 b - - 1 1"},  // onto the rook's square
+        {"r5kr/8/8/8/8/8/8/4K3 b ha - 0 1", "g8h8", "r4rk1/8/8/8/8/8/8/4K3 w - - 1 2"},
+        {"r5kr/8/8/8/8/8/8/4K3 b ha - 0 1", "g8a8", "2kr3r/8/8/8/8/8/8/4K3 w - - 1 2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.fen) + " " + c.move);
+        Board board = board960(c.fen);
+        const Snapshot before(board);
+        const std::array<int, 128> indexes = board.boardArrayUnique;
+        const int m = findLegal(board, c.move);
+        ASSERT_NE(m, 0);
+        EXPECT_EQ(board.boardArray[Move::toIndex(m)], board.toMove * D::W_ROOK);  // the king takes its rook
+        board.makeMove(m);
+        EXPECT_EQ(board.getFen(), c.after);
+        EXPECT_EQ(board.consistencyFault(), "");
+        EXPECT_EQ(board.captureHistory[0], 0);
+        board.unmakeMove(m);
+        EXPECT_TRUE(Snapshot(board) == before);
+        EXPECT_EQ(board.consistencyFault(), "");
+        for (int sq = 0; sq < 128; ++sq)
+            if (board.boardArray[sq] != 0) {
+                EXPECT_EQ(board.boardArrayUnique[sq], indexes[sq]) << sq;
+            }
+    }
+}
+
+TEST(BoardTest, Chess960CastlingRules) {
+    struct Case {
+        const char* fen;
+        std::vector<std::string> castles;
+        const char* what;
+    };
+    const Case cases[] = {
+        {"4k3/8/8/8/8/8/8/RK5R w HA - 0 1", {"b1h1", "b1a1"}, "both ways, short first"},
+        {"4k3/8/8/8/8/8/8/rR2K3 w B - 0 1", {}, "the rook leaves c1 open to the rook on a1"},
+        {"r3k3/8/8/8/8/8/8/RK6 w A - 0 1", {"b1a1"}, "an attacked rook may castle"},
+        {"1r2k3/8/8/8/8/8/8/RK6 w A - 0 1", {}, "in check"},
+        {"2r1k3/8/8/8/8/8/8/1K5R w H - 0 1", {}, "the king passes the attacked c1"},
+        {"4k3/8/8/8/8/8/8/RNK5 w A - 0 1", {}, "the rook's way is blocked"},
+        {"4k3/8/8/8/8/8/8/1K4NR w H - 0 1", {}, "the king's target is taken"},
+        {"k4r2/8/8/8/8/8/8/6KR w H - 0 1", {"g1h1"}, "the rook's target may be attacked"},
+        {"3r3k/8/8/8/8/8/8/R1K5 w A - 0 1", {"c1a1"}, "the rook's target may be attacked"},
+        {"4k3/8/8/8/8/8/8/2RK3q w C - 0 1", {}, "the queen on h1 sees c1 through d1 and e1"},
+        {"r3k1r1/8/8/8/8/8/8/4K3 b ga - 0 1", {"e8g8", "e8a8"}, "black, the short rook on g8"},
+        {"r3k1rR/8/8/8/8/8/8/4K3 b ga - 0 1", {"e8a8"}, "the rook on g8 shields its king's target from h8"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + ": " + c.fen);
+        Board board = board960(c.fen);
+        std::vector<std::string> castles;
+        castlingMoves(board, &castles);
+        EXPECT_EQ(castles, c.castles);
+        // The pseudo-legal generators give castling only when it is legal, first among the quiet moves.
+        Move moves[256];
+        const int q = board.gen_noncaps(moves, 0);
+        std::vector<std::string> quiet;
+        for (int i = 0; i < q && Move::moveType(moves[i].move) != 0; ++i)
+            quiet.push_back(Move::inputNotation(moves[i].move));
+        EXPECT_EQ(quiet, c.castles);
+    }
+}
+
+TEST(BoardTest, Chess960RightsFollowTheirRooks) {
+    struct Case {
+        const char* fen;
+        const char* move;
+        int white, black;
+    };
+    const Case cases[] = {
+        {"1r2k1r1/8/8/8/8/8/8/1R2K1R1 w GBgb - 0 1", "b1b2", 1, 3},   // the long rook leaves
+        {"1r2k1r1/8/8/8/8/8/8/1R2K1R1 w GBgb - 0 1", "g1g8", 2, 2},   // the short rook takes its twin
+        {"1r2k1r1/8/8/8/8/8/8/1R2K1R1 w GBgb - 0 1", "e1f1", 0, 3},   // the king moves
+        {"1r2k1r1/8/8/8/8/8/8/1R2K1R1 w GBgb - 0 1", "e1b1", 0, 3},   // castling
+        {"4k3/8/8/8/8/8/8/4K1RR w G - 0 1", "h1h2", 1, 0},            // not the castling rook
+        {"4k3/8/8/8/8/8/8/4K1RR w G - 0 1", "g1g2", 0, 0},
+        {"4k3/8/8/8/8/8/8/R3K2R w KQ - 0 1", "a1a2", 1, 0},           // corner rooks as in standard chess
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.fen) + " " + c.move);
+        Board board = board960(c.fen);
+        const int m = findLegal(board, c.move);
+        ASSERT_NE(m, 0);
+        board.makeMove(m);
+        EXPECT_EQ(board.white_castle, c.white);
+        EXPECT_EQ(board.black_castle, c.black);
+        EXPECT_EQ(board.consistencyFault(), "");
+    }
+    // Standard chess knows only the corners: the rook on b1 carries no right there.
+    Board standard;
+    standard.inputFen("1r2k1r1/8/8/8/8/8/8/1R2K1R1 w KQkq - 0 1");
+    play(standard, {"b1b2"});
+    EXPECT_EQ(standard.white_castle, 3);
+}
+
+TEST(BoardTest, Chess960ValidatorsKnowTheCastlingOfTheirMode) {
+    const int shortCastle = Move::createMove(D::W_KING, 1, 7, 0, D::SHORT_CASTLE, 0);  // b1h1
+    const int longCastle = Move::createMove(D::W_KING, 1, 0, 0, D::LONG_CASTLE, 0);    // b1a1
+    Board board = board960("4k3/8/8/8/8/8/8/RK5R w HA - 0 1");
+    EXPECT_TRUE(board.validateHashMove(shortCastle));
+    EXPECT_TRUE(board.validateHashMove(longCastle));
+    EXPECT_TRUE(board.validateKiller(shortCastle));
+    EXPECT_TRUE(board.validateKiller(longCastle));
+    EXPECT_FALSE(board.validateHashMove(Move::createMove(D::W_KING, 1, 6, 0, D::SHORT_CASTLE, 0)));  // b1g1
+    board = board960("4k3/8/8/8/8/8/8/RKN4R w HA - 0 1");  // c1 taken: neither way
+    EXPECT_FALSE(board.validateHashMove(shortCastle));
+    EXPECT_FALSE(board.validateHashMove(longCastle));
+    EXPECT_FALSE(board.validateKiller(shortCastle));
+    EXPECT_FALSE(board.validateKiller(longCastle));
+    board = board960("4k3/8/8/8/8/8/8/RK5R b HA - 0 1");  // not White's turn
+    EXPECT_FALSE(board.validateHashMove(shortCastle));
+    EXPECT_FALSE(board.validateKiller(longCastle));
+
+    // Castling from e1 with the rooks in the corners: each mode takes only its own form.
+    const int standardShort = Move::createMove(D::W_KING, 4, 6, 0, D::SHORT_CASTLE, 0);   // e1g1
+    const int kingTakesRook = Move::createMove(D::W_KING, 4, 7, 0, D::SHORT_CASTLE, 0);  // e1h1
+    const char* const corners = "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1";
+    Board standard;
+    standard.inputFen(corners);
+    EXPECT_TRUE(standard.validateHashMove(standardShort));
+    EXPECT_FALSE(standard.validateHashMove(kingTakesRook));
+    EXPECT_TRUE(standard.validateKiller(standardShort));
+    EXPECT_FALSE(standard.validateKiller(kingTakesRook));
+    Board chess960 = board960(corners);
+    EXPECT_FALSE(chess960.validateHashMove(standardShort));
+    EXPECT_TRUE(chess960.validateHashMove(kingTakesRook));
+    EXPECT_FALSE(chess960.validateKiller(standardShort));
+    EXPECT_TRUE(chess960.validateKiller(kingTakesRook));
+}
+
+TEST(BoardTest, Chess960SwitchKeepsThePosition) {
+    Board board;
+    board.setupStart();
+    const std::int64_t key = board.zobristKey;
+    const std::int64_t polyglot = Zobrist::getPolyglotZobristKey(board);
+    board.setChess960(true);
+    EXPECT_TRUE(board.chess960);
+    EXPECT_EQ(board.getFen(), START);
+    EXPECT_EQ(board.zobristKey, key);  // the rights keep their keys
+    EXPECT_EQ(Zobrist::getPolyglotZobristKey(board), polyglot);
+    play(board, {"e2e4", "e7e5", "g1f3", "b8c6", "f1c4", "g8f6"});
+    EXPECT_EQ(findLegal(board, "e1g1"), 0);
+    EXPECT_NE(findLegal(board, "e1h1"), 0);
+    Board copy(board);
+    EXPECT_TRUE(copy.chess960);
+    EXPECT_NE(findLegal(copy, "e1h1"), 0);
+    Board assigned;
+    assigned = board;
+    EXPECT_NE(findLegal(assigned, "e1h1"), 0);
+    play(board, {"e1h1"});
+    EXPECT_EQ(board.getFen(), "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQ1RK1 b kq - 5 4");
+    board.setChess960(false);
+    EXPECT_FALSE(board.chess960);
+    play(board, {"f8c5", "d2d3"});
+    EXPECT_NE(findLegal(board, "e8g8"), 0);
+    EXPECT_EQ(findLegal(board, "e8h8"), 0);
+    EXPECT_EQ(board.consistencyFault(), "");
+    // Rights without a rook on their side of the king cannot name one: they go, and so do their keys.
+    board.inputFen("4k3/8/8/8/8/8/8/R3K3 w KQkq - 0 1");
+    board.setChess960(true);
+    EXPECT_EQ(board.white_castle, 2);
+    EXPECT_EQ(board.black_castle, 0);
+    EXPECT_EQ(board.getFen(), "4k3/8/8/8/8/8/8/R3K3 w Q - 0 1");
+    EXPECT_EQ(board.consistencyFault(), "");
+    board.setChess960(true);  // no change
+    EXPECT_EQ(board.getFen(), "4k3/8/8/8/8/8/8/R3K3 w Q - 0 1");
+}

@@ -377,3 +377,85 @@ TEST(ConsoleTest, LongestGameIsPlayedAndSearchedOneMoreMoveIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+const std::string CHESS960_HELP =
+    "chess960\n"
+    "Switches Chess960 on or off, or shows whether it is on.\n"
+    "With it on, king and rooks may start anywhere on the first rank: setboard reads\n"
+    "the castling rights as rook files (HAha) or as KQkq for the outermost rooks, and\n"
+    "divide and search write castling as the king taking its own rook (e1h1).\n"
+    "Switching keeps the position on the board.\n"
+    "\n"
+    "Example:\n"
+    "chess960 on\n"
+    "setboard bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR w HFhf - 2 9\n"
+    "divide 2\n"
+    "chess960 off\n";
+
+// King on b1 between its rooks: castling both ways, as the king taking the rook.
+const std::string DIVIDE_RK5R =
+    "b1h1 1\nb1a1 1\na1a2 1\na1a3 1\na1a4 1\na1a5 1\na1a6 1\na1a7 1\na1a8 1\nh1g1 1\nh1f1 1\nh1e1 1\nh1d1 1\n"
+    "h1c1 1\nh1h2 1\nh1h3 1\nh1h4 1\nh1h5 1\nh1h6 1\nh1h7 1\nh1h8 1\nb1a2 1\nb1c2 1\nb1c1 1\nb1b2 1\nMoves: 25\n25\n";
+
+}  // namespace
+
+TEST(ConsoleTest, Chess960Commands) {
+    const std::string rk5r = "setboard 4k3/8/8/8/8/8/8/RK5R w HA - 0 1";
+    const std::string corners = "setboard r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1";
+    const std::string pos1 = "setboard bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR w HFhf - 2 9";
+    const std::string cornersRest =
+        "a1b1 1\na1c1 1\na1d1 1\na1a2 1\na1a3 1\na1a4 1\na1a5 1\na1a6 1\na1a7 1\nh1g1 1\nh1f1 1\nh1h2 1\nh1h3 1\n"
+        "h1h4 1\nh1h5 1\nh1h6 1\nh1h7 1\ne1d2 1\ne1f2 1\ne1d1 1\ne1f1 1\ne1e2 1\na1a8 1\nh1h8 1\nMoves: 26\n26\n";
+    const Exchange cases[] = {
+        {{"chess960"}, {"Chess960 is off.\n"}, false},
+        {{"chess960 on", "chess960", "chess960 off"},
+         {"Chess960 is on.\n", "Chess960 is on.\n", "Chess960 is off.\n"},
+         false},
+        {{"chess960 x"}, {""}, true},
+        {{"chess960 on off", "chess960"}, {"", "Chess960 is off.\n"}, true},
+        {{"chess960 "}, {"Chess960 is off.\n"}, false},  // a trailing space is no word
+        {{"chess960on"}, {"Command not found.\n"}, false},
+        {{"help chess960"}, {CHESS960_HELP}, false},
+        {{"chess960 on", rk5r, "divide 1"}, {"Chess960 is on.\n", "", DIVIDE_RK5R}, false},
+        {{"chess960 on", pos1, "perft 3"}, {"Chess960 is on.\n", "", "Time: T\n12189\n"}, false},
+        // The switch keeps the position and gives its rights their rooks; the moves and their
+        // order stay, only castling is written the other way.
+        {{corners, "chess960 on", "divide 1"}, {"", "Chess960 is on.\n", "e1h1 1\ne1a1 1\n" + cornersRest}, false},
+        {{"chess960 on", corners, "chess960 off", "divide 1"},
+         {"Chess960 is on.\n", "", "Chess960 is off.\n", "e1g1 1\ne1c1 1\n" + cornersRest},
+         false},
+    };
+    for (const Exchange& c : cases) {
+        std::string input;
+        std::string expected = WELCOME;
+        for (std::size_t i = 0; i < c.lines.size(); ++i) {
+            input += c.lines[i] + "\n";
+            expected += PROMPT + c.outputs[i];
+        }
+        expected += PROMPT;
+        SCOPED_TRACE(testing::PrintToString(c.lines));
+        const ProgramRun run = runConsole(input);
+        expectSameLines(run.out, expected);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(!run.err.empty(), c.errorReport) << run.err;
+    }
+}
+
+TEST(ConsoleTest, Chess960SearchWritesCastlingAsTheKingTakingItsRook) {
+    // The session waits for the answer: a search reads a "quit" sent along with it.
+    TempDir dir;
+    EngineProcess p(VARNOLT_BINARY, {"-console"}, dir.path);
+    p.send("chess960 on");
+    p.send("setboard 5k2/8/3P2Q1/8/8/8/7P/6KR w K - 0 1");
+    p.send("search 3 d");
+    std::string out;
+    for (const std::string& l : p.readUntil([](const std::string& l) { return l.rfind("Time: ", 0) == 0; }))
+        out += l + "\n";
+    EXPECT_NE(out.find("info score mate 1 depth 1 nodes "), std::string::npos) << out;
+    EXPECT_NE(out.find(" pv g1h1 \n"), std::string::npos) << out;
+    EXPECT_EQ(p.errorText(0), "");
+    p.send("quit");
+    EXPECT_EQ(p.waitExit(), std::optional<int>(0));
+}

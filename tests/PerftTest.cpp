@@ -15,6 +15,7 @@
 #include <sstream>
 #include <string>
 
+#include "Chess960Starts.h"
 #include "board/Board.h"
 #include "test/Perft.h"
 
@@ -244,24 +245,23 @@ TEST(PerftTest, CheckEvasionsAreTheLegalMovesInCheck) {
     EXPECT_GT(doubleChecks, 0);
 }
 
-// Divide agrees move by move with an outside engine's perft.
-TEST(PerftTest, DivideAgreesWithAnOutsideEngine) {
-    const char* const oracle = "/usr/games/stockfish";
-    if (access(oracle, X_OK) != 0) GTEST_SKIP() << "no outside engine at " << oracle;
+// The outside engine whose perft is the oracle; tests that need it skip without it.
+const char* const ORACLE = "/usr/games/stockfish";
 
-    std::vector<std::string> positions(std::begin(SPECIAL_POSITIONS), std::end(SPECIAL_POSITIONS));
-    const std::vector<std::string> played = playoutPositions(1, 60, 12, nullptr);
-    positions.insert(positions.end(), played.begin(), played.end());
-    ASSERT_GE(positions.size(), 60u);
-
-    const std::string script = testing::TempDir() + "varnolt_divide_script.txt";
+// The outside engine's divide of each position: the count below every root move, by its text.
+// With chess960 the engine is switched to Chess960 first (castling then reads as the king taking
+// its rook, as ours does). An empty result when the engine does not give one count per position.
+std::vector<std::map<std::string, std::int64_t>> outsideDivides(const std::vector<std::string>& fens, int depth,
+                                                                 bool chess960) {
+    const std::string script = testing::TempDir() + "varnolt_divide_script_" + std::to_string(::getpid()) + ".txt";
     {
         std::ofstream out(script);
-        for (const std::string& fen : positions) out << "position fen " << fen << "\ngo perft 3\n";
+        if (chess960) out << "setoption name UCI_Chess960 value true\n";
+        for (const std::string& fen : fens) out << "position fen " << fen << "\ngo perft " << depth << "\n";
         out << "quit\n";
     }
-    FILE* pipe = popen((std::string(oracle) + " < " + script).c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
+    FILE* pipe = popen((std::string(ORACLE) + " < " + script).c_str(), "r");
+    if (pipe == nullptr) return {};
     std::vector<std::map<std::string, std::int64_t>> theirs(1);
     char buffer[512];
     while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
@@ -276,26 +276,246 @@ TEST(PerftTest, DivideAgreesWithAnOutsideEngine) {
         theirs.back()[line.substr(0, colon)] = std::stoll(line.substr(colon + 2));
     }
     pclose(pipe);
-    ASSERT_EQ(theirs.size(), positions.size() + 1);
+    std::remove(script.c_str());
+    if (theirs.size() != fens.size() + 1) return {};
+    theirs.pop_back();
+    return theirs;
+}
 
+// Our divide of the board's position, read back from what it prints.
+std::map<std::string, std::int64_t> ourDivide(Board& board, int depth) {
+    std::string text;
+    {
+        CoutCapture capture;
+        Perft::divide(board, depth);
+        text = capture.str();
+    }
+    std::map<std::string, std::int64_t> ours;
+    for (const std::string& line : lines(text)) {
+        if (line.rfind("Moves: ", 0) == 0) continue;
+        const std::string::size_type space = line.find(' ');
+        ours[line.substr(0, space)] = std::stoll(line.substr(space + 1));
+    }
+    return ours;
+}
+
+// Both divides of every position, compared move by move.
+void expectDividesAgree(const std::vector<std::string>& positions, int depth, bool chess960) {
+    const std::vector<std::map<std::string, std::int64_t>> theirs = outsideDivides(positions, depth, chess960);
+    ASSERT_EQ(theirs.size(), positions.size()) << "the outside engine gave no divide for every position";
     for (std::size_t i = 0; i < positions.size(); ++i) {
         SCOPED_TRACE(positions[i]);
         Board board;
+        board.setChess960(chess960);
         board.inputFen(positions[i]);
-        std::string text;
-        {
-            CoutCapture capture;
-            Perft::divide(board, 3);
-            text = capture.str();
-        }
-        std::map<std::string, std::int64_t> ours;
-        for (const std::string& line : lines(text)) {
-            if (line.rfind("Moves: ", 0) == 0) continue;
-            const std::string::size_type space = line.find(' ');
-            ours[line.substr(0, space)] = std::stoll(line.substr(space + 1));
-        }
-        EXPECT_EQ(ours, theirs[i]);
+        EXPECT_EQ(ourDivide(board, depth), theirs[i]);
     }
+}
+
+// Divide agrees move by move with an outside engine's perft.
+TEST(PerftTest, DivideAgreesWithAnOutsideEngine) {
+    if (access(ORACLE, X_OK) != 0) GTEST_SKIP() << "no outside engine at " << ORACLE;
+
+    std::vector<std::string> positions(std::begin(SPECIAL_POSITIONS), std::end(SPECIAL_POSITIONS));
+    const std::vector<std::string> played = playoutPositions(1, 60, 12, nullptr);
+    positions.insert(positions.end(), played.begin(), played.end());
+    ASSERT_GE(positions.size(), 60u);
+    expectDividesAgree(positions, 3, false);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Chess960
+
+using chess960::backRank;
+using chess960::startFen;
+using chess960::startNumbers;
+
+TEST(PerftTest, Chess960StartPositionNumbering) {
+    EXPECT_EQ(backRank(518), "RNBQKBNR");
+    EXPECT_EQ(backRank(0), "BBQNNRKR");
+    EXPECT_EQ(backRank(1), "BQNBNRKR");
+    EXPECT_EQ(backRank(959), "RKRNNQBB");
+    std::set<std::string> seen;
+    for (int n = 0; n < 960; ++n) {
+        const std::string rank = backRank(n);
+        SCOPED_TRACE(std::to_string(n) + " " + rank);
+        seen.insert(rank);
+        const std::string::size_type king = rank.find('K');
+        EXPECT_LT(rank.find('R'), king);
+        EXPECT_GT(rank.rfind('R'), king);
+        EXPECT_NE(rank.find('B') % 2, rank.rfind('B') % 2);
+        Board board;
+        board.setChess960(true);
+        board.inputFen(startFen(n));
+        EXPECT_EQ(board.getFen(), startFen(n));
+        EXPECT_EQ(board.castleRookSquare[0][0], static_cast<int>(rank.rfind('R')));
+        EXPECT_EQ(board.castleRookSquare[1][1], 112 + static_cast<int>(rank.find('R')));
+        EXPECT_EQ(board.consistencyFault(), "");
+    }
+    EXPECT_EQ(seen.size(), 960u);
+}
+
+TEST(PerftTest, Chess960StartPositionsAgreeWithAnOutsideEngine) {
+    if (access(ORACLE, X_OK) != 0) GTEST_SKIP() << "no outside engine at " << ORACLE;
+    std::vector<std::string> positions;
+    for (const int n : startNumbers(50)) positions.push_back(startFen(n));
+    expectDividesAgree(positions, 4, true);
+}
+
+// Positions of random games from Chess960 starts in which the side to move still has a castling
+// right. The games prefer moves that clear the first rank and keep king and rooks at home, so
+// that castling comes within reach; now and then they castle. Every move made is checked.
+std::vector<std::string> playoutPositions960(const std::vector<int>& starts, int games, int plies) {
+    std::mt19937 random(9600);
+    std::vector<std::string> out;
+    for (const int n : starts) {
+        for (int game = 0; game < games; ++game) {
+            Board board;
+            board.setChess960(true);
+            board.inputFen(startFen(n));
+            for (int ply = 0; ply < plies; ++ply) {
+                if ((board.toMove == 1 ? board.white_castle : board.black_castle) != 0) out.push_back(board.getFen());
+                Move moves[256];
+                const int count = board.gen_allLegalMoves(moves, 0);
+                if (count == 0) break;
+                std::vector<int> castles, developing, others;
+                const int firstRank = board.toMove == 1 ? 0 : 7;
+                for (int i = 0; i < count; ++i) {
+                    const int m = moves[i].move;
+                    const int kind = std::abs(Move::pieceMoving(m));
+                    if (Move::moveType(m) == Definitions::SHORT_CASTLE || Move::moveType(m) == Definitions::LONG_CASTLE)
+                        castles.push_back(m);
+                    else if (kind == Definitions::W_KING || kind == Definitions::W_ROOK) continue;
+                    else if (kind != Definitions::W_PAWN && Board::rank(Move::fromIndex(m)) == firstRank)
+                        developing.push_back(m);
+                    else others.push_back(m);
+                }
+                const double roll = std::uniform_real_distribution<double>(0, 1)(random);
+                const std::vector<int>* pick = &others;
+                if (!castles.empty() && roll < 0.2) pick = &castles;
+                else if (!developing.empty() && roll < 0.75) pick = &developing;
+                int m = moves[std::uniform_int_distribution<int>(0, count - 1)(random)].move;
+                if (!pick->empty())
+                    m = (*pick)[std::uniform_int_distribution<std::size_t>(0, pick->size() - 1)(random)];
+                board.makeMove(m);
+                const std::string fault = board.consistencyFault();
+                if (!fault.empty())
+                    ADD_FAILURE() << fault << " after " << Move::inputNotation(m) << " at " << board.getFen();
+            }
+        }
+    }
+    return out;
+}
+
+// Start positions opened up for castling under fire: most pieces between and beside king and
+// rooks taken off, some pawns too, and a few pieces of either colour dropped on the ranks between,
+// where they may attack the squares castling crosses. Positions whose side not to move would be
+// in check are left out.
+std::vector<std::string> openedStarts960(int count) {
+    std::mt19937 random(96000);
+    const auto chance = [&random](double p) { return std::uniform_real_distribution<double>(0, 1)(random) < p; };
+    std::vector<std::string> out;
+    while (static_cast<int>(out.size()) < count) {
+        const std::string white = backRank(std::uniform_int_distribution<int>(0, 959)(random));
+        std::array<std::string, 8> ranks;  // rank 1 first, one letter or '.' per file
+        ranks.fill(std::string(8, '.'));
+        for (int f = 0; f < 8; ++f) {
+            const bool royal = white[f] == 'K' || white[f] == 'R';
+            if (royal || !chance(0.7)) ranks[0][f] = white[f];
+            if (royal || !chance(0.7)) ranks[7][f] = static_cast<char>(white[f] - 'A' + 'a');
+            if (!chance(0.4)) ranks[1][f] = 'P';
+            if (!chance(0.4)) ranks[6][f] = 'p';
+        }
+        for (int drops = std::uniform_int_distribution<int>(1, 4)(random); drops > 0; --drops) {
+            const int rank = std::uniform_int_distribution<int>(1, 6)(random);
+            char& square = ranks[rank][std::uniform_int_distribution<int>(0, 7)(random)];
+            if (square == '.') square = "QRBNqrbn"[std::uniform_int_distribution<int>(0, 7)(random)];
+        }
+        std::string fen;
+        for (int r = 7; r >= 0; --r) {
+            int empty = 0;
+            for (const char c : ranks[r]) {
+                if (c == '.') {
+                    ++empty;
+                    continue;
+                }
+                if (empty > 0) fen += std::to_string(empty);
+                empty = 0;
+                fen += c;
+            }
+            if (empty > 0) fen += std::to_string(empty);
+            if (r > 0) fen += '/';
+        }
+        fen += chance(0.5) ? " w KQkq - 0 1" : " b KQkq - 0 1";
+        Board board;
+        board.setChess960(true);
+        try {
+            board.inputFen(fen);
+        } catch (const FenError&) {
+            continue;
+        }
+        out.push_back(board.getFen());
+    }
+    return out;
+}
+
+// Starts with the king on every file from b to g, beside a rook and between two, and both
+// rook-and-king orders of the corners, then some picked with the seed.
+std::vector<int> playoutStarts960() {
+    std::vector<int> starts = {959, 0, 200, 700, 518, 300, 600, 800};
+    for (const int n : startNumbers(8)) starts.push_back(n);
+    return starts;
+}
+
+TEST(PerftTest, Chess960PlayoutsAgreeWithAnOutsideEngine) {
+    if (access(ORACLE, X_OK) != 0) GTEST_SKIP() << "no outside engine at " << ORACLE;
+    std::vector<std::string> positions = playoutPositions960(playoutStarts960(), 2, 24);
+    ASSERT_GE(positions.size(), 300u);
+    const std::vector<std::string> opened = openedStarts960(150);
+    positions.insert(positions.end(), opened.begin(), opened.end());
+    expectDividesAgree(positions, 3, true);
+}
+
+// The playouts reach every kind of castling, and every move of their trees two plies deep keeps
+// lists, squares and keys exact.
+TEST(PerftTest, Chess960PlayoutsCoverEveryCastlingAndStayConsistent) {
+    std::vector<std::string> positions = playoutPositions960(playoutStarts960(), 2, 24);
+    const std::vector<std::string> opened = openedStarts960(150);
+    positions.insert(positions.end(), opened.begin(), opened.end());
+    std::set<std::string> kinds;
+    int castlingPositions = 0;
+    for (const std::string& fen : positions) {
+        SCOPED_TRACE(fen);
+        Board board;
+        board.setChess960(true);
+        board.inputFen(fen);
+        Move moves[256];
+        const int n = board.gen_allLegalMoves(moves, 0);
+        bool castles = false;
+        for (int i = 0; i < n; ++i) {
+            const int m = moves[i].move;
+            const int type = Move::moveType(m);
+            if (type != Definitions::SHORT_CASTLE && type != Definitions::LONG_CASTLE) continue;
+            castles = true;
+            const int king = Board::file(Move::fromIndex(m));
+            const int rook = Board::file(Move::toIndex(m));
+            kinds.insert(std::string("king on ") + "abcdefgh"[king]);
+            if (std::abs(king - rook) == 1) kinds.insert("king beside its rook");
+            if (king == (type == Definitions::SHORT_CASTLE ? 6 : 2)) kinds.insert("king stays");
+            if (rook == (type == Definitions::SHORT_CASTLE ? 5 : 3)) kinds.insert("rook stays");
+            if (rook == (type == Definitions::SHORT_CASTLE ? 6 : 2)) kinds.insert("king onto the rook's square");
+            kinds.insert(type == Definitions::SHORT_CASTLE ? "short" : "long");
+        }
+        castlingPositions += castles ? 1 : 0;
+        int checked = 0;
+        walkChecked(board, 2, checked);
+        EXPECT_EQ(board.getFen(), fen);
+    }
+    EXPECT_GE(castlingPositions, 100);
+    for (const char* kind : {"king on b", "king on c", "king on d", "king on e", "king on f", "king on g",
+                             "king beside its rook", "king stays", "rook stays", "king onto the rook's square", "short",
+                             "long"})
+        EXPECT_EQ(kinds.count(kind), 1u) << kind;
 }
 
 TEST(PerftTest, DeepCounts) {

@@ -11,10 +11,12 @@
 #include <fstream>
 #include <memory>
 #include <regex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "Chess960Starts.h"
 #include "EngineProcess.h"
 #include "PolyglotRecord.h"
 #include "board/Board.h"
@@ -39,6 +41,7 @@ const std::vector<std::string> GREETING = {
     "option name Clear Hash type button",
     "option name UCI_LimitStrength type check default false",
     "option name UCI_Elo type spin default 1500 min 1000 max 1900",
+    "option name UCI_Chess960 type check default false",
     "uciok",
 };
 
@@ -701,4 +704,186 @@ TEST(UciHostTest, XboardAdapterPlaysLegalMoves) {
         SCOPED_TRACE(pondering ? "hard" : "easy");
         playAdapterGame(adapter, pondering);
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Chess960
+
+namespace {
+
+const char* const ORACLE = "/usr/games/stockfish";
+// g1h1 is the one mate: the king stays, the rook comes to f1.
+const char* const CASTLING_MATES = "5k2/8/3P2Q1/8/8/8/7P/6KR w K - 0 1";
+
+// The board after a position line in Chess960.
+Board boardAfter960(const std::string& fen, const std::vector<std::string>& moves) {
+    Board board;
+    board.setChess960(true);
+    board.inputFen(fen);
+    for (const std::string& m : moves) board.makeMove(Uci::receiveMove(m, board));
+    return board;
+}
+
+}  // namespace
+
+TEST_F(UciProgramTest, Chess960CastlingIsTheKingTakingItsRook) {
+    start();
+    engine->send("setoption name UCI_Chess960 value true");
+    engine->send(std::string("position fen ") + CASTLING_MATES);
+    std::vector<std::string> lines = goUntilBestmove("go depth 3");
+    EXPECT_EQ(last(lines), "bestmove g1h1");
+    bool shown = false;
+    for (const std::string& l : lines)
+        shown |= isInfo(l) && l.find("score mate 1 ") != std::string::npos && l.find(" pv g1h1 ") != std::string::npos;
+    EXPECT_TRUE(shown) << "no principal variation of g1h1";
+    // Played: the rook on f1 mates.
+    engine->send(std::string("position fen ") + CASTLING_MATES + " moves g1h1");
+    engine->send("go depth 2");
+    EXPECT_EQ(engine->readLine(), std::optional<std::string>("bestmove 0000"));
+
+    // In "position ... moves", the king takes its rook; the standard text is not a move here.
+    const std::string italian = "position startpos moves e2e4 e7e5 g1f3 b8c6 f1c4 g8f6 ";
+    engine->send(italian + "e1g1");
+    EXPECT_EQ(sync(), (std::vector<std::string>{"Error in position string. Move e1g1 could not be found."}));
+    engine->send(italian + "e1h1");
+    EXPECT_EQ(sync(), std::vector<std::string>{});
+    lines = goUntilBestmove("go depth 3");
+    expectLegalBestmove(last(lines),
+                        boardAfter960(START_FEN, {"e2e4", "e7e5", "g1f3", "b8c6", "f1c4", "g8f6", "e1h1"}));
+    // Black castles the same way, king beside its rook and over it.
+    engine->send("position fen 1r1k1r2/pppppppp/8/8/8/8/PPPPPPPP/1R1K1R2 w KQkq - 0 1 moves d1f1 d8b8");
+    EXPECT_EQ(sync(), std::vector<std::string>{});
+    lines = goUntilBestmove("go depth 3");
+    expectLegalBestmove(last(lines),
+                        boardAfter960("1r1k1r2/pppppppp/8/8/8/8/PPPPPPPP/1R1K1R2 w KQkq - 0 1", {"d1f1", "d8b8"}));
+
+    // Off again: the standard notation.
+    engine->send("setoption name UCI_Chess960 value false");
+    engine->send(italian + "e1h1");
+    EXPECT_EQ(sync(), (std::vector<std::string>{"Error in position string. Move e1h1 could not be found."}));
+    engine->send(italian + "e1g1");
+    EXPECT_EQ(sync(), std::vector<std::string>{});
+    EXPECT_EQ(engine->errorText(0), "");
+    quit();
+}
+
+// The book's keys and moves are those of standard chess: in Chess960 it is not asked, and it is
+// not given up for that either.
+TEST_F(UciProgramTest, Chess960LeavesTheBookAlone) {
+    std::string data;
+    appendRecord(data, START_POLYGLOT_KEY, BOOK_E2E4, 1);
+    writeBook(data);
+    start();
+    engine->send("setoption name UCI_Chess960 value true");
+    engine->send("position startpos");
+    EXPECT_GE(goUntilBestmove("go depth 1").size(), 2u);
+    engine->send("setoption name UCI_Chess960 value false");
+    engine->send("position startpos");
+    engine->send("go depth 1");
+    expectBookMove("e2e4", 1, 1);
+    quit();
+}
+
+namespace {
+
+// An outside engine over UCI in Chess960: an opponent, or a referee that lists the legal moves.
+class OutsideEngine {
+public:
+    explicit OutsideEngine(const std::vector<std::string>& options) : process(ORACLE, {}, "") {
+        process.send("uci");
+        process.readUntil([](const std::string& l) { return l == "uciok"; });
+        process.send("setoption name UCI_Chess960 value true");
+        for (const std::string& o : options) process.send("setoption name " + o);
+        process.send("isready");
+        ready = last(process.readUntil([](const std::string& l) { return l == "readyok"; })) == "readyok";
+    }
+    ~OutsideEngine() {
+        process.send("quit");
+        process.waitExit(5000);
+    }
+
+    std::set<std::string> legalMoves(const std::string& positionLine) {
+        process.send(positionLine);
+        process.send("go perft 1");
+        std::set<std::string> moves;
+        for (const std::string& l : process.readUntilPrefix("Nodes searched")) {
+            const std::string::size_type colon = l.find(": ");
+            if (colon == 4 || colon == 5) moves.insert(l.substr(0, colon));
+        }
+        return moves;
+    }
+
+    std::string bestmove(const std::string& positionLine, const std::string& go) {
+        process.send(positionLine);
+        process.send(go);
+        const std::vector<std::string> words = Text::split(last(process.readUntilPrefix("bestmove")));
+        return words.size() >= 2 ? words[1] : "";
+    }
+
+    EngineProcess process;
+    bool ready = false;
+};
+
+}  // namespace
+
+// Twenty moves each from a start picked with the fixed seed, the outside engine at reduced
+// strength as the opponent; every move of the game is refereed by the outside engine's list of
+// legal moves, and every line Varnolt prints on the way is well formed.
+TEST(UciHostTest, Chess960GameAgainstAnOutsideEngine) {
+    if (access(ORACLE, X_OK) != 0) GTEST_SKIP() << "no outside engine at " << ORACLE;
+    OutsideEngine referee({});
+    OutsideEngine opponent({"UCI_LimitStrength value true", "UCI_Elo value 1350"});
+    ASSERT_TRUE(referee.ready && opponent.ready);
+    TempDir dir;
+    EngineProcess varnolt(VARNOLT_BINARY, {}, dir.path);
+    ASSERT_TRUE(varnolt.started());
+    ASSERT_EQ(last(varnolt.readUntil([](const std::string& l) { return l == "uciok"; })), "uciok");
+    varnolt.send("setoption name UCI_Chess960 value true");
+    varnolt.send("ucinewgame");
+
+    // The first of the seeded starts with the king off the e-file.
+    int number = 0;
+    for (const int n : chess960::startNumbers(960)) {
+        if (chess960::backRank(n)[4] != 'K') {
+            number = n;
+            break;
+        }
+    }
+    const std::string start = chess960::startFen(number);
+    SCOPED_TRACE("start " + std::to_string(number) + ": " + start);
+    std::string line = "position fen " + start + " moves";
+    Board board = boardAfter960(start, {});  // the game on a board of our own, beside both engines
+    int castlings = 0;
+    for (int ply = 0; ply < 40; ++ply) {
+        const std::set<std::string> legal = referee.legalMoves(line);
+        std::array<Move, 256> moves;
+        const int count = board.gen_allLegalMoves(moves.data(), 0);
+        std::set<std::string> ours;
+        for (int i = 0; i < count; ++i) ours.insert(Move::inputNotation(moves[i].move));
+        ASSERT_EQ(ours, legal) << "after " << line;
+        if (legal.empty()) break;  // the game is over
+        std::string move;
+        if (ply % 2 == 0) {
+            varnolt.send(line);
+            varnolt.send("go movetime 100");
+            const std::vector<std::string> lines = varnolt.readUntilPrefix("bestmove");
+            expectSearchOutput(lines);
+            const std::vector<std::string> words = Text::split(last(lines));
+            ASSERT_GE(words.size(), 2u) << last(lines);
+            move = words[1];
+        } else {
+            move = opponent.bestmove(line, "go movetime 50");
+        }
+        ASSERT_EQ(legal.count(move), 1u) << (ply % 2 == 0 ? "Varnolt" : "the opponent") << " played " << move
+                                         << " after " << line;
+        const int m = Uci::receiveMove(move, board);
+        const int type = Move::moveType(m);
+        if (type == Definitions::SHORT_CASTLE || type == Definitions::LONG_CASTLE) ++castlings;
+        board.makeMove(m);
+        line += " " + move;
+    }
+    varnolt.send("quit");
+    EXPECT_EQ(varnolt.waitExit(), std::optional<int>(0));
+    EXPECT_EQ(varnolt.errorText(0), "");
+    RecordProperty("castlings", castlings);
 }

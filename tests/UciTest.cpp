@@ -466,3 +466,49 @@ TEST(UciTest, ChooseMove) {
     }
     Engine::onePlyBestMove = 0;
 }
+
+TEST(UciTest, Chess960Option) {
+    SettingsGuard guard;
+    UciMode mode;
+    EXPECT_FALSE(mode.board.chess960);
+    for (const char* line : {"setoption name UCI_Chess960 value true", "setoption name UCI_Chess960 value TRUE"}) {
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        mode.setOption(line);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        EXPECT_TRUE(mode.board.chess960) << line;
+    }
+
+    // Castling as the king taking its own rook: White's king goes to g1 past its rook, which
+    // stays; Black's king goes one square, its rook across it.
+    testing::internal::CaptureStdout();
+    mode.position("position fen 1r1k1r2/pppppppp/8/8/8/8/PPPPPPPP/1R1K1R2 w KQkq - 0 1 moves d1f1 d8b8");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(mode.board.getFen(), "2kr1r2/pppppppp/8/8/8/8/PPPPPPPP/1R3RK1 w - - 2 2");
+    EXPECT_EQ(mode.board.consistencyFault(), "");
+
+    const std::string italian = "position startpos moves e2e4 e7e5 g1f3 b8c6 f1c4 g8f6 ";
+    testing::internal::CaptureStdout();
+    mode.position(italian + "e1h1");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(mode.board.getFen(), "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQ1RK1 b kq - 5 4");
+    testing::internal::CaptureStdout();
+    mode.position(italian + "e1g1");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error in position string. Move e1g1 could not be found.\n");
+
+    // Off again: the standard notation, on the same host lines.
+    mode.setOption("setoption name UCI_Chess960 value false");
+    EXPECT_FALSE(mode.board.chess960);
+    testing::internal::CaptureStdout();
+    mode.position(italian + "e1g1");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(mode.board.getFen(), "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQ1RK1 b kq - 5 4");
+    testing::internal::CaptureStdout();
+    mode.position(italian + "e1h1");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error in position string. Move e1h1 could not be found.\n");
+    // Anything but "true" is false, as for the other check options.
+    mode.setOption("setoption name UCI_Chess960 value true");
+    mode.setOption("setoption name UCI_Chess960 value yes");
+    EXPECT_FALSE(mode.board.chess960);
+}

@@ -47,6 +47,10 @@ struct ParsedFen {
     int toMove = 1;
     int whiteCastle = 0;
     int blackCastle = 0;
+    // Chess960: the rook square of each right read, by colour index and wing, and whether the
+    // field named its rooks by file letters alone.
+    std::array<std::array<int, 2>, 2> castleRooks{{{7, 0}, {119, 112}}};
+    bool fileLetters = false;
     int enPassant = -1;
     int movesFifty = 0;
     int movesFull = 0;
@@ -87,7 +91,63 @@ bool attackedOn(const std::array<int, 128>& squares, int square, int side) {
     return false;
 }
 
-ParsedFen parseFen(const std::string& rawText, int previousToMove) {
+// The file of the king of `colour` (0 white) on its first rank, or -1.
+int backRankKingFile(const std::array<int, 128>& squares, int colour) {
+    const int base = colour == 0 ? 0 : 112;
+    for (int f = 0; f < 8; ++f)
+        if (squares[base + f] == (colour == 0 ? D::W_KING : D::B_KING)) return f;
+    return -1;
+}
+
+// The file of the outermost rook of `colour` on the given side (wing 0: toward h) of a king on
+// `kingFile` of its first rank, or -1.
+int outermostRookFile(const std::array<int, 128>& squares, int colour, int kingFile, int wing) {
+    const int base = colour == 0 ? 0 : 112;
+    const int rook = colour == 0 ? D::W_ROOK : D::B_ROOK;
+    if (wing == 0) {
+        for (int f = 7; f > kingFile; --f)
+            if (squares[base + f] == rook) return f;
+    } else {
+        for (int f = 0; f < kingFile; ++f)
+            if (squares[base + f] == rook) return f;
+    }
+    return -1;
+}
+
+// The Chess960 castling field: K and Q (k and q) name the outermost rook on that side of the king,
+// a file letter the rook on that file; the side of the king a rook stands on gives the wing.
+// Letters that name no rook of their colour on the king's first rank are dropped.
+void parseCastling960(const std::string& field, ParsedFen& fen) {
+    bool standardLetters = false;
+    bool fileLetters = false;
+    for (const char c : field) {
+        const bool white = c >= 'A' && c <= 'Z';
+        const char upper = white ? c : static_cast<char>(c - 'a' + 'A');
+        if (upper != 'K' && upper != 'Q' && (upper < 'A' || upper > 'H')) continue;
+        const int colour = white ? 0 : 1;
+        const int base = colour == 0 ? 0 : 112;
+        const int kingFile = backRankKingFile(fen.squares, colour);
+        if (kingFile < 0) continue;
+        int rookFile = -1;
+        if (upper == 'K' || upper == 'Q') {
+            standardLetters = true;
+            rookFile = outermostRookFile(fen.squares, colour, kingFile, upper == 'K' ? 0 : 1);
+        } else {
+            fileLetters = true;
+            const int f = upper - 'A';
+            if (f != kingFile && fen.squares[base + f] == (colour == 0 ? D::W_ROOK : D::B_ROOK)) rookFile = f;
+        }
+        if (rookFile < 0) continue;
+        const int wing = rookFile > kingFile ? 0 : 1;
+        int& rights = colour == 0 ? fen.whiteCastle : fen.blackCastle;
+        rights |= wing == 0 ? D::CASTLE_SHORT : D::CASTLE_LONG;
+        fen.castleRooks[colour][wing] = base + rookFile;
+    }
+    // X-FEN writes a file letter only beside KQkq letters, where the outermost rook is not the one.
+    fen.fileLetters = fileLetters && !standardLetters;
+}
+
+ParsedFen parseFen(const std::string& rawText, int previousToMove, bool chess960) {
     // Leading and trailing characters up to the space are not part of the text.
     std::string::size_type begin = 0;
     std::string::size_type end = rawText.size();
@@ -143,7 +203,9 @@ ParsedFen parseFen(const std::string& rawText, int previousToMove) {
     }
 
     // Castling letters, expected in the order K Q k q; anything else (the dash) is ignored.
-    if (fields.size() > 2) {
+    if (fields.size() > 2 && chess960) {
+        parseCastling960(fields[2], fen);
+    } else if (fields.size() > 2) {
         for (char c : fields[2]) {
             if (c == 'K') fen.whiteCastle = 1;
             else if (c == 'Q') fen.whiteCastle = fen.whiteCastle == 1 ? 3 : 2;
@@ -198,7 +260,10 @@ void Board::reportKingCapture(int king) {
 // ---------------------------------------------------------------------------------------------
 // Construction
 
-Board::Board() { bindLists(); }
+Board::Board() {
+    castleRightSquare = board_detail::CASTLE_CORNER;
+    bindLists();
+}
 
 Board::Board(const Board& other)
     : boardArray(other.boardArray),
@@ -228,7 +293,11 @@ Board::Board(const Board& other)
       w_queens(other.w_queens),
       b_queens(other.b_queens),
       w_king(other.w_king),
-      b_king(other.b_king) {
+      b_king(other.b_king),
+      chess960(other.chess960),
+      castleRookSquare(other.castleRookSquare),
+      castleRightSquare(other.castleRightSquare),
+      fileLetterCastling(other.fileLetterCastling) {
     bindLists();
 }
 
@@ -255,6 +324,10 @@ Board& Board::operator=(const Board& other) {
         listFor(code).pieces = const_cast<Board&>(other).listFor(code).pieces;
         listFor(code).count = const_cast<Board&>(other).listFor(code).count;
     }
+    chess960 = other.chess960;
+    castleRookSquare = other.castleRookSquare;
+    castleRightSquare = other.castleRightSquare;
+    fileLetterCastling = other.fileLetterCastling;
     bindLists();
     return *this;
 }
@@ -268,7 +341,7 @@ void Board::bindLists() {
 // FEN
 
 void Board::inputFen(const std::string& fen) {
-    const ParsedFen parsed = parseFen(fen, toMove);
+    const ParsedFen parsed = parseFen(fen, toMove, chess960);
 
     historyIndex = 0;
     boardArray = parsed.squares;
@@ -287,6 +360,17 @@ void Board::inputFen(const std::string& fen) {
         }
     white_castle = parsed.whiteCastle;
     black_castle = parsed.blackCastle;
+    castleRookSquare = parsed.castleRooks;
+    fileLetterCastling = parsed.fileLetters;
+    if (chess960) {
+        castleRightSquare.fill(false);
+        for (int c = 0; c < 2; ++c)
+            for (int wing = 0; wing < 2; ++wing)
+                if (((c == 0 ? white_castle : black_castle) & (wing == 0 ? D::CASTLE_SHORT : D::CASTLE_LONG)) != 0)
+                    castleRightSquare[castleRookSquare[c][wing]] = true;
+    } else {
+        castleRightSquare = board_detail::CASTLE_CORNER;
+    }
     if (parsed.hasSide) toMove = parsed.toMove;
     if (parsed.hasEnPassant) enPassant = parsed.enPassant;
     if (parsed.hasFifty) movesFifty = parsed.movesFifty;
@@ -316,6 +400,8 @@ std::string Board::getFen() const {
     fen += toMove == 1 ? " w " : " b ";
     if (white_castle == 0 && black_castle == 0) {
         fen += '-';
+    } else if (chess960) {
+        fen += castlingField960();
     } else {
         static const char* const WHITE_PART[] = {"", "K", "Q", "KQ"};
         static const char* const BLACK_PART[] = {"", "k", "q", "kq"};
@@ -342,6 +428,62 @@ std::string Board::getFen() const {
 }
 
 void Board::setupStart() { inputFen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"); }
+
+void Board::setChess960(bool on) {
+    if (on == chess960) return;
+    chess960 = on;
+    fileLetterCastling = false;
+    castleRookSquare = {{{7, 0}, {119, 112}}};
+    if (!on) {
+        castleRightSquare = board_detail::CASTLE_CORNER;
+        return;
+    }
+    // Each right now names the outermost rook on its side of the king, as KQkq reads in Chess960.
+    castleRightSquare.fill(false);
+    const int oldWhite = white_castle;
+    const int oldBlack = black_castle;
+    for (int c = 0; c < 2; ++c) {
+        int& rights = c == 0 ? white_castle : black_castle;
+        const int kingFile = backRankKingFile(boardArray, c);
+        for (int wing = 0; wing < 2; ++wing) {
+            const int bit = wing == 0 ? D::CASTLE_SHORT : D::CASTLE_LONG;
+            if ((rights & bit) == 0) continue;
+            const int rookFile = kingFile < 0 ? -1 : outermostRookFile(boardArray, c, kingFile, wing);
+            if (rookFile < 0) {
+                rights &= ~bit;
+                continue;
+            }
+            castleRookSquare[c][wing] = (c == 0 ? 0 : 112) + rookFile;
+            castleRightSquare[castleRookSquare[c][wing]] = true;
+        }
+    }
+    if (white_castle != oldWhite)
+        zobristKey ^= Zobrist::W_CASTLING_RIGHTS[oldWhite] ^ Zobrist::W_CASTLING_RIGHTS[white_castle];
+    if (black_castle != oldBlack)
+        zobristKey ^= Zobrist::B_CASTLING_RIGHTS[oldBlack] ^ Zobrist::B_CASTLING_RIGHTS[black_castle];
+}
+
+// White's rights, then Black's, each short then long: a file letter in the file-letter form, or where
+// the right's rook is not the outermost on its side of the king; K or Q (k or q) otherwise.
+std::string Board::castlingField960() const {
+    std::string field;
+    for (int c = 0; c < 2; ++c) {
+        const int rights = c == 0 ? white_castle : black_castle;
+        const int base = c == 0 ? 0 : 112;
+        const int rook = c == 0 ? D::W_ROOK : D::B_ROOK;
+        for (int wing = 0; wing < 2; ++wing) {
+            if ((rights & (wing == 0 ? D::CASTLE_SHORT : D::CASTLE_LONG)) == 0) continue;
+            const int file = castleRookSquare[c][wing] - base;
+            bool outermost = true;
+            for (int f = wing == 0 ? file + 1 : 0; f < (wing == 0 ? 8 : file); ++f)
+                if (boardArray[base + f] == rook) outermost = false;
+            char letter = wing == 0 ? 'K' : 'Q';
+            if (fileLetterCastling || !outermost) letter = static_cast<char>('A' + file);
+            field += c == 0 ? letter : static_cast<char>(letter - 'A' + 'a');
+        }
+    }
+    return field;
+}
 
 std::string Board::consistencyFault() const {
     for (int code = -6; code <= 6; ++code) {
@@ -370,6 +512,22 @@ std::string Board::consistencyFault() const {
         const PieceList& list = listFor(p);
         if (idx < 0 || idx >= list.count || list.pieces[idx] != sq)
             return "square " + std::to_string(sq) + " is missing from its list";
+    }
+    // In Chess960 a standing right has its king on the first rank and its rook on the right's
+    // square, on the right's side of the king.
+    for (int c = 0; chess960 && c < 2; ++c) {
+        const int rights = c == 0 ? white_castle : black_castle;
+        const int base = c == 0 ? 0 : 112;
+        const int king = (c == 0 ? w_king : b_king).pieces[0];
+        for (int wing = 0; wing < 2; ++wing) {
+            if ((rights & (wing == 0 ? D::CASTLE_SHORT : D::CASTLE_LONG)) == 0) continue;
+            const int rook = castleRookSquare[c][wing];
+            if (king < base || king > base + 7 || rook < base || rook > base + 7 ||
+                boardArray[rook] != (c == 0 ? D::W_ROOK : D::B_ROOK) || (wing == 0) != (rook > king) ||
+                !castleRightSquare[rook])
+                return "castling right " + std::to_string(c) + "/" + std::to_string(wing) +
+                       " has no rook on its square";
+        }
     }
     if (zobristKey != Zobrist::getZobristKey(*this)) return "zobristKey differs from the key from scratch";
     if (pawnZobristKey != Zobrist::getPawnZobristKey(*this)) return "pawnZobristKey differs from the key from scratch";

@@ -24,6 +24,13 @@ public:
 // The order inside a piece list is the order of addPiece calls, changed only by removals (the last
 // entry moves into the freed slot); generation, evaluation and attack tests visit pieces in that
 // order, so it is part of the engine's behaviour.
+//
+// Chess960 (chess960 set): king and rooks may start on any squares of the first rank, so each
+// castling right names its rook's square (castleRookSquare); castling still ends with the king on
+// g1/c1 (g8/c8) and the rook on f1/d1 (f8/d8). A castling move is then written as the king taking
+// its own rook: from the king's square to the rook's, type SHORT_CASTLE or LONG_CASTLE, and it is
+// generated only when fully legal. The rights keep their two bits per side, and with them the keys.
+// In standard mode (the default) none of this is read: castling has its fixed squares.
 class Board {
 public:
     static constexpr int HISTORY_SIZE = 4096;  // plies of history: game moves plus the search path
@@ -63,6 +70,17 @@ public:
     std::array<int, 256> tempArray{};
     PieceList w_pawns, b_pawns, w_knights, b_knights, w_bishops, b_bishops, w_rooks, b_rooks, w_queens,
         b_queens, w_king, b_king;
+    // Chess960 castling; changed only by setChess960 and inputFen.
+    bool chess960 = false;
+    // The rook squares of the castling rights, by colour index (0 white) and wing (0 short, 1
+    // long); in standard mode the corners. Read in Chess960 mode for the wings whose right stands.
+    std::array<std::array<int, 2>, 2> castleRookSquare{{{7, 0}, {119, 112}}};
+    // The squares a move from or onto which may take a castling right away: the corners in
+    // standard mode, the rook squares of the rights in Chess960 mode.
+    std::array<bool, 128> castleRightSquare{};
+    // The castling field was read as file letters ("HAha") and is written back so; else the
+    // rights are written as KQkq, with a file letter for a rook that is not the outermost one.
+    bool fileLetterCastling = false;
 
     Board();
     Board(const Board& other);
@@ -80,9 +98,19 @@ public:
     // are not plain digits (one or two for the clock), text after the full-move number. Castling
     // rights and the en-passant square are taken as written; castling needs king and rook on
     // their squares and en passant the passed pawn in front of the empty square.
+    //
+    // In Chess960 mode the castling field is read as the rooks' file letters ("HAha") or as KQkq
+    // meaning the outermost rook on that side of the king (X-FEN, which names a file where that
+    // would be ambiguous), in any mix. A letter counts only when the king stands on its first rank
+    // and a rook of its colour on the named square, on either side of the king; others are dropped.
     void inputFen(const std::string& fen);
     std::string getFen() const;
     void setupStart();
+    // Switches between standard chess and Chess960 and keeps the position. Switched on, each
+    // castling right names the outermost rook on its side of the king, as KQkq reads in Chess960,
+    // and a right without one is dropped; switched off, the rights name the corners again.
+    // Setting the mode the board already has changes nothing.
+    void setChess960(bool on);
 
     // Making and unmaking moves (no legality test; the caller tests the king afterwards).
     [[gnu::always_inline]] void makeMove(int move);
@@ -150,8 +178,12 @@ private:
     // The rights after a move of `piece` from `from` to `to`: a king move clears its side's; a move
     // from or onto a corner clears that corner's right (a1 is tested before h1).
     // Called only when touchesCastleRights holds: nothing else can change the rights.
-    static bool touchesCastleRights(int piece, int from, int to);
-    static void updateCastleRights(int piece, int from, int to, int& wc, int& bc);
+    // Inlined into makeMove: a call there, however rare, costs the ordinary move registers.
+    bool touchesCastleRights(int piece, int from, int to) const;
+    [[gnu::always_inline]] static void updateCastleRights(int piece, int from, int to, int& wc, int& bc);
+    // The same for Chess960, out of line: a king move clears its side's rights, a move from or
+    // onto a right's rook square clears that right.
+    [[gnu::noinline]] void updateCastleRights960(int piece, int from, int to, int& wc, int& bc) const;
     // Where the rook stands before and after castling, by colour index and short/long.
     struct CastleSquares {
         int rookFrom;
@@ -186,9 +218,18 @@ private:
     void genBothDelta(int index, const int* delta, Move*& quiet, int*& caps) const;
     // makeMove for castling, en passant and promotions (every move type, in fact).
     [[gnu::noinline]] void makeSpecialMove(int move);
-    // unmakeMove for every type but the ordinary move, after the state, the keys and the moved
-    // piece's list entry are restored; `captured` is what the history says the move took.
+    // unmakeMove for every type but the ordinary move, after the state and the keys are
+    // restored; `captured` is what the history says the move took.
     [[gnu::noinline]] void unmakeSpecialMove(int move, int captured);
+    // Chess960 castling: king and rook leave their squares and take their new ones, in either
+    // order, so that any overlap of the four squares is right.
+    void makeCastle960(int move);
+    void unmakeCastle960(int move);
+    // Writes the legal Chess960 castling moves of the side to move at `out` (short, then long)
+    // and returns the slot after them.
+    [[gnu::noinline]] Move* genCastling960(Move* out);
+    // The move is one of the castling moves genCastling960 writes here.
+    bool castle960Legal(int move);
     // Takes the piece on `square` off its list and adds it again at the end: the net effect of
     // taking a piece off its list and putting it back, as a capture made and taken back does.
     // Done in one step: the last entry takes the piece's slot and the piece takes the last one.
@@ -201,6 +242,8 @@ private:
         list.pieces[n] = square;
         boardArrayUnique[square] = n;
     }
+    // The castling field of a Chess960 position that has rights (see inputFen).
+    std::string castlingField960() const;
     // Makes the move, tests the mover's king (standing on `king` before the move) and unmakes it.
     bool legalByTrying(int move, int king);
     static void reportKingCapture(int king);
@@ -259,9 +302,9 @@ inline constexpr std::array<const KindKeys*, 13> KEYS_OF = {
     &Zobrist::PIECES[3], &Zobrist::PIECES[4], &Zobrist::PIECES[5]};
 }  // namespace board_detail
 
-inline bool Board::touchesCastleRights(int piece, int from, int to) {
-    return piece == Definitions::W_KING || piece == Definitions::B_KING || board_detail::CASTLE_CORNER[from] ||
-           board_detail::CASTLE_CORNER[to];
+inline bool Board::touchesCastleRights(int piece, int from, int to) const {
+    return piece == Definitions::W_KING || piece == Definitions::B_KING || castleRightSquare[from] ||
+           castleRightSquare[to];
 }
 
 inline void Board::updateCastleRights(int piece, int from, int to, int& wc, int& bc) {
@@ -331,7 +374,8 @@ inline void Board::makeMove(int move) {
     if ((oldWhiteCastle | oldBlackCastle) != 0 && touchesCastleRights(piece, from, to)) {
         int wc = oldWhiteCastle;
         int bc = oldBlackCastle;
-        updateCastleRights(piece, from, to, wc, bc);
+        if (chess960) updateCastleRights960(piece, from, to, wc, bc);
+        else updateCastleRights(piece, from, to, wc, bc);
         if (wc != oldWhiteCastle) key ^= Zobrist::W_CASTLING_RIGHTS[oldWhiteCastle] ^ Zobrist::W_CASTLING_RIGHTS[wc];
         if (bc != oldBlackCastle) key ^= Zobrist::B_CASTLING_RIGHTS[oldBlackCastle] ^ Zobrist::B_CASTLING_RIGHTS[bc];
         white_castle = wc;
@@ -369,13 +413,12 @@ inline void Board::unmakeMove(int move) {
     toMove = -toMove;
     movesFull -= static_cast<int>(static_cast<unsigned>(piece) >> 31);
 
-    // The piece on `to` (the moved or the promoted one) goes back to `from`, which is empty now.
-    moveBackInList(listFor(b[to]), to, from);
-
     if (type != Definitions::ORDINARY_MOVE) {
         unmakeSpecialMove(move, captured);
         return;
     }
+    // The piece on `to` goes back to `from`, which is empty now.
+    moveBackInList(listFor(b[to]), to, from);
     b[from] = piece;
     b[to] = captured;
     if (captured != 0 && captured != Definitions::W_KING && captured != Definitions::B_KING)

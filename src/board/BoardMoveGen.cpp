@@ -1,6 +1,8 @@
 // Making and unmaking moves, attack tests, move generation and check evasions: the innermost
 // operations of search and perft. Nothing here allocates; moves go into caller-owned slots.
 
+#include <algorithm>
+
 #include "board/Board.h"
 #include "transtable/Zobrist.h"
 
@@ -69,11 +71,15 @@ inline int quietDelta(const int* b, int index, const int* delta, Move* w) {
 // Making and unmaking moves
 
 void Board::makeSpecialMove(int move) {
+    const int type = Move::moveType(move);
+    if (chess960 && (type == D::SHORT_CASTLE || type == D::LONG_CASTLE)) {
+        makeCastle960(move);
+        return;
+    }
     const int from = Move::fromIndex(move);
     const int to = Move::toIndex(move);
     const int piece = Move::pieceMoving(move);
     const int captured = Move::capture(move);
-    const int type = Move::moveType(move);
     const int i = historyIndex;
     const auto& K = Zobrist::PIECES;
     int* const b = boardArray.data();
@@ -154,7 +160,10 @@ void Board::makeSpecialMove(int move) {
 
     // Castling rights: a king move clears its side's; a move from or onto a corner clears that
     // corner's right (a1 is tested before h1). Nothing else can change them.
-    if ((wc | bc) != 0 && touchesCastleRights(piece, from, to)) updateCastleRights(piece, from, to, wc, bc);
+    if ((wc | bc) != 0 && touchesCastleRights(piece, from, to)) {
+        if (chess960) updateCastleRights960(piece, from, to, wc, bc);
+        else updateCastleRights(piece, from, to, wc, bc);
+    }
 
     if (captured != 0 && type != D::EN_PASSANT_CAPTURE) {
         const std::int64_t k = K[absolute(captured) - 1][1 - c][to];
@@ -179,6 +188,13 @@ void Board::unmakeSpecialMove(int move, int captured) {
     const int type = Move::moveType(move);
     const int mover = toMove;
     int* const b = boardArray.data();
+
+    if (chess960 && (type == D::SHORT_CASTLE || type == D::LONG_CASTLE)) {
+        unmakeCastle960(move);
+        return;
+    }
+    // The piece on `to` (the moved or the promoted one) goes back to `from`, which is empty now.
+    moveBackInList(listFor(b[to]), to, from);
 
     switch (type) {
         case D::SHORT_CASTLE:
@@ -213,6 +229,108 @@ void Board::unmakeSpecialMove(int move, int captured) {
                 addToList(listFor(piece), from);
             }
             break;
+        }
+    }
+}
+
+// Chess960 castling: the move runs from the king's square to its rook's; the king lands on the
+// g- or c-file, the rook on the f- or d-file of their first rank. Nothing is captured, so the
+// history keeps 0 as the captured piece, and both pieces keep their places in their lists.
+void Board::makeCastle960(int move) {
+    const int kingFrom = Move::fromIndex(move);
+    const int rookFrom = Move::toIndex(move);
+    const int king = Move::pieceMoving(move);
+    const int wing = Move::moveType(move) - D::SHORT_CASTLE;
+    const int c = king > 0 ? 0 : 1;
+    const int base = c == 0 ? 0 : 112;
+    const int kingTo = base + (wing == 0 ? 6 : 2);
+    const int rookTo = base + (wing == 0 ? 5 : 3);
+    const int rook = c == 0 ? D::W_ROOK : D::B_ROOK;
+    const int i = historyIndex;
+    const auto& K = Zobrist::PIECES;
+
+    const int oldRights = c == 0 ? white_castle : black_castle;
+    history[i] = (enPassant != -1 ? enPassant : EN_PASSANT_NONE_BITS) | white_castle << 7 | black_castle << 9 |
+                 movesFifty << 16;
+    captureHistory[i] = 0;
+    zobristHistory[i] = zobristKey;
+    pawnZobristHistory[i] = pawnZobristKey;
+    historyIndex = i + 1;
+
+    std::int64_t key = zobristKey ^ Zobrist::SIDE;
+    if (enPassant != -1) key ^= Zobrist::EN_PASSANT[enPassant];
+    key ^= K[0][c][kingFrom] ^ K[0][c][kingTo] ^ K[2][c][rookFrom] ^ K[2][c][rookTo];
+    if (c == 0) {
+        key ^= Zobrist::W_CASTLING_RIGHTS[oldRights] ^ Zobrist::W_CASTLING_RIGHTS[0];
+        white_castle = 0;
+    } else {
+        key ^= Zobrist::B_CASTLING_RIGHTS[oldRights] ^ Zobrist::B_CASTLING_RIGHTS[0];
+        black_castle = 0;
+        ++movesFull;
+    }
+    zobristKey = key;
+    enPassant = -1;
+    ++movesFifty;
+    toMove = -toMove;
+
+    PieceList& kings = c == 0 ? w_king : b_king;
+    PieceList& rooks = c == 0 ? w_rooks : b_rooks;
+    const int kingIndex = boardArrayUnique[kingFrom];
+    const int rookIndex = boardArrayUnique[rookFrom];
+    boardArrayUnique[kingFrom] = -1;
+    boardArrayUnique[rookFrom] = -1;
+    boardArray[kingFrom] = 0;
+    boardArray[rookFrom] = 0;
+    boardArrayUnique[kingTo] = kingIndex;
+    boardArrayUnique[rookTo] = rookIndex;
+    kings.pieces[kingIndex] = kingTo;
+    rooks.pieces[rookIndex] = rookTo;
+    boardArray[kingTo] = king;
+    boardArray[rookTo] = rook;
+}
+
+// After unmakeMove has restored the state and the keys.
+void Board::unmakeCastle960(int move) {
+    const int kingFrom = Move::fromIndex(move);
+    const int rookFrom = Move::toIndex(move);
+    const int king = Move::pieceMoving(move);
+    const int wing = Move::moveType(move) - D::SHORT_CASTLE;
+    const int c = king > 0 ? 0 : 1;
+    const int base = c == 0 ? 0 : 112;
+    const int kingTo = base + (wing == 0 ? 6 : 2);
+    const int rookTo = base + (wing == 0 ? 5 : 3);
+    PieceList& kings = c == 0 ? w_king : b_king;
+    PieceList& rooks = c == 0 ? w_rooks : b_rooks;
+
+    const int kingIndex = boardArrayUnique[kingTo];
+    const int rookIndex = boardArrayUnique[rookTo];
+    boardArrayUnique[kingTo] = -1;
+    boardArrayUnique[rookTo] = -1;
+    boardArray[kingTo] = 0;
+    boardArray[rookTo] = 0;
+    boardArrayUnique[kingFrom] = kingIndex;
+    boardArrayUnique[rookFrom] = rookIndex;
+    kings.pieces[kingIndex] = kingFrom;
+    rooks.pieces[rookIndex] = rookFrom;
+    boardArray[kingFrom] = king;
+    boardArray[rookFrom] = c == 0 ? D::W_ROOK : D::B_ROOK;
+}
+
+void Board::updateCastleRights960(int piece, int from, int to, int& wc, int& bc) const {
+    if (wc != 0) {
+        if (piece == D::W_KING) {
+            wc = 0;
+        } else {
+            if (from == castleRookSquare[0][0] || to == castleRookSquare[0][0]) wc &= ~D::CASTLE_SHORT;
+            if (from == castleRookSquare[0][1] || to == castleRookSquare[0][1]) wc &= ~D::CASTLE_LONG;
+        }
+    }
+    if (bc != 0) {
+        if (piece == D::B_KING) {
+            bc = 0;
+        } else {
+            if (from == castleRookSquare[1][0] || to == castleRookSquare[1][0]) bc &= ~D::CASTLE_SHORT;
+            if (from == castleRookSquare[1][1] || to == castleRookSquare[1][1]) bc &= ~D::CASTLE_LONG;
         }
     }
 }
@@ -458,7 +576,9 @@ int Board::gen_caps_and_promotions(Move* moves, int startIndex) {
 int Board::gen_noncaps(Move* moves, int startIndex) {
     int n = startIndex;
     if (toMove == 1) {
-        if (white_castle != 0 && boardArray[4] == D::W_KING) {
+        if (chess960) {
+            n = static_cast<int>(genCastling960(moves + n) - moves);
+        } else if (white_castle != 0 && boardArray[4] == D::W_KING) {
             if ((white_castle == 1 || white_castle == 3) && boardArray[7] == D::W_ROOK && boardArray[5] == 0 &&
                 boardArray[6] == 0 && !isAttacked(4, -1) && !isAttacked(5, -1))
                 moves[n++].move = Move::createMove(D::W_KING, 4, 6, 0, D::SHORT_CASTLE, 0);
@@ -489,7 +609,9 @@ int Board::gen_noncaps(Move* moves, int startIndex) {
             n += quietDelta<true, 8>(boardArray.data(), w_queens.pieces[j], D::queen_delta.data(), moves + n);
         n += quietDelta<false, 8>(boardArray.data(), w_king.pieces[0], D::king_delta.data(), moves + n);
     } else {
-        if (black_castle != 0 && boardArray[116] == D::B_KING) {
+        if (chess960) {
+            n = static_cast<int>(genCastling960(moves + n) - moves);
+        } else if (black_castle != 0 && boardArray[116] == D::B_KING) {
             if ((black_castle == 1 || black_castle == 3) && boardArray[119] == D::B_ROOK && boardArray[117] == 0 &&
                 boardArray[118] == 0 && !isAttacked(116, 1) && !isAttacked(117, 1))
                 moves[n++].move = Move::createMove(D::B_KING, 116, 118, 0, D::SHORT_CASTLE, 0);
@@ -565,7 +687,9 @@ void Board::genAllPseudoLegal(Move* moves, int startIndex, int& quietCount, int&
 
     // Castling, exactly as gen_noncaps; with the king on its square, `inCheck` is the attack test
     // of that square.
-    if (side == 1) {
+    if (chess960) {
+        if (!inCheck) q = genCastling960(q);
+    } else if (side == 1) {
         if (white_castle != 0 && b[4] == D::W_KING) {
             if ((white_castle == 1 || white_castle == 3) && b[7] == D::W_ROOK && b[5] == 0 && b[6] == 0 &&
                 !inCheck && !isAttacked(5, -1))
@@ -724,6 +848,10 @@ int Board::gen_allLegalMoves(Move* moves, int startIndex) {
             continue;
         }
         if (type == D::SHORT_CASTLE || type == D::LONG_CASTLE) {
+            if (chess960) {  // generated only when legal
+                (out++)->move = m;
+                continue;
+            }
             // King and rook on their new squares, as after the move; castling takes nothing and
             // leaves every list as it was, and the attack test reads only the enemy's lists.
             const int rookFrom = type == D::SHORT_CASTLE ? from + 3 : from - 4;
@@ -771,13 +899,15 @@ int Board::gen_allLegalMoves(Move* moves, int startIndex) {
 
 namespace {
 
-// The castling conditions of both validators; `side` is the side to move.
-bool castleAllowed(const Board& b, int side, int type) {
+// The castling conditions of both validators; `side` is the side to move. The king's target is
+// tested too: a Chess960 castling move (the king takes its rook) shares the type but must not be
+// made the standard way.
+bool castleAllowed(const Board& b, int side, int type, int to) {
     const int rights = side == 1 ? b.white_castle : b.black_castle;
     const int base = side == 1 ? 0 : 112;
     const int king = side == 1 ? D::W_KING : D::B_KING;
     const int rook = side == 1 ? D::W_ROOK : D::B_ROOK;
-    if (b.boardArray[base + 4] != king) return false;
+    if (b.boardArray[base + 4] != king || to != base + (type == D::SHORT_CASTLE ? 6 : 2)) return false;
     if (type == D::SHORT_CASTLE) {
         if (rights != 1 && rights != 3) return false;
         if (b.boardArray[base + 7] != rook) return false;
@@ -822,7 +952,8 @@ bool Board::validateHashMove(int move) {
     }
 
     if (kind != 6) {
-        if (type == D::SHORT_CASTLE || type == D::LONG_CASTLE) return castleAllowed(*this, toMove, type);
+        if (type == D::SHORT_CASTLE || type == D::LONG_CASTLE)
+            return chess960 ? castle960Legal(move) : castleAllowed(*this, toMove, type, to);
         if (!pathClear(*this, from, to)) return false;
         return boardArray[to] == cap;
     }
@@ -845,7 +976,10 @@ bool Board::validateKiller(int move) {
     const int to = Move::toIndex(move);
     const int p = Move::pieceMoving(move);
     const int type = Move::moveType(move);
-    if (boardArray[from] != p || boardArray[to] != 0) return false;
+    if (boardArray[from] != p) return false;
+    // A Chess960 castling move ends on its own rook.
+    if (boardArray[to] != 0)
+        return chess960 && (type == D::SHORT_CASTLE || type == D::LONG_CASTLE) && castle960Legal(move);
     if (toMove == 1 ? p < 0 : p > 0) return false;
 
     if (p == D::W_PAWN) {
@@ -856,8 +990,59 @@ bool Board::validateKiller(int move) {
         if (to == from - 16) return true;
         return rank(from) == 6 && to == from - 32 && boardArray[from - 16] == 0;
     }
-    if (type == D::SHORT_CASTLE || type == D::LONG_CASTLE) return castleAllowed(*this, toMove, type);
+    if (type == D::SHORT_CASTLE || type == D::LONG_CASTLE) return !chess960 && castleAllowed(*this, toMove, type, to);
     return pathClear(*this, from, to);
+}
+
+bool Board::castle960Legal(int move) {
+    Move castles[2];
+    const Move* const end = genCastling960(castles);
+    for (const Move* m = castles; m != end; ++m)
+        if (m->move == move) return true;
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Chess960 castling
+
+// For each right of the side to move: its rook stands on its square, every square the king and
+// the rook cross or reach is empty but for the two of them, and no square of the king's way, its
+// start and end included, is attacked with both lifted off the board. Lifting the rook matters: it
+// may stand between an enemy slider and the king's target square.
+Move* Board::genCastling960(Move* out) {
+    const int side = toMove;
+    const int c = side == 1 ? 0 : 1;
+    const int rights = c == 0 ? white_castle : black_castle;
+    const int kingCode = side * D::W_KING;
+    const int rookCode = side * D::W_ROOK;
+    const int base = c == 0 ? 0 : 112;
+    const int king = (c == 0 ? w_king : b_king).pieces[0];
+    if (rights == 0 || king < base || king > base + 7) return out;
+    for (int wing = 0; wing < 2; ++wing) {
+        if ((rights & (wing == 0 ? D::CASTLE_SHORT : D::CASTLE_LONG)) == 0) continue;
+        const int rook = castleRookSquare[c][wing];
+        if (rook < base || rook > base + 7 || boardArray[rook] != rookCode) continue;
+        const int kingTo = base + (wing == 0 ? 6 : 2);
+        const int rookTo = base + (wing == 0 ? 5 : 3);
+        const int low = std::min({king, kingTo, rook, rookTo});
+        const int high = std::max({king, kingTo, rook, rookTo});
+        // The king's and the rook's ways overlap or touch (the rook stands between the king and
+        // the corner, its target beside the king's), so together they span low..high.
+        bool clear = true;
+        for (int sq = low; sq <= high && clear; ++sq)
+            clear = sq == king || sq == rook || boardArray[sq] == 0;
+        if (!clear) continue;
+        boardArray[king] = 0;
+        boardArray[rook] = 0;
+        bool safe = true;
+        for (int sq = std::min(king, kingTo); sq <= std::max(king, kingTo) && safe; ++sq)
+            safe = !isAttacked(sq, -side);
+        boardArray[rook] = rookCode;
+        boardArray[king] = kingCode;
+        const int type = wing == 0 ? D::SHORT_CASTLE : D::LONG_CASTLE;
+        if (safe) (out++)->move = Move::createMove(kingCode, king, rook, 0, type, 0);
+    }
+    return out;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -99,6 +99,14 @@ const std::vector<CommandHelp>& commandHelp() {
           "to square, a letter for the piece of a promotion, castling as the king's move.",
           "If one of the moves is not legal, none is played and the board is kept.", "", "Example:",
           "move e2e4 e7e5 g1f3", "move e7e8q", "move e1g1"}},
+        {"help chess960",
+         {"chess960", "Switches Chess960 on or off, or shows whether it is on.",
+          "With it on, king and rooks may start anywhere on the first rank: setboard reads",
+          "the castling rights as rook files (HAha) or as KQkq for the outermost rooks, and",
+          "divide and search write castling as the king taking its own rook (e1h1).",
+          "Switching keeps the position on the board.", "", "Example:", "chess960 on",
+          "setboard bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR w HFhf - 2 9", "divide 2",
+          "chess960 off"}},
     };
     return help;
 }
@@ -190,6 +198,17 @@ void speedCommand(const std::string& line, std::string::size_type prefixLength, 
     }
 }
 
+void chess960Command(Board& board, const std::string& line) {
+    const std::vector<std::string> words = Text::split(line);
+    if (words.size() == 2 && (words[1] == "on" || words[1] == "off")) {
+        board.setChess960(words[1] == "on");
+    } else if (words.size() != 1) {
+        std::cerr << "Error: chess960 takes on or off: \"" << line << "\"" << std::endl;
+        return;
+    }
+    std::cout << (board.chess960 ? "Chess960 is on." : "Chess960 is off.") << std::endl;
+}
+
 void testsetCommand(std::string& testsetPath, const std::string& line) {
     const std::vector<std::string> words = Text::split(line);
     // Without a second word the path is empty, and no file has an empty name.
@@ -242,6 +261,8 @@ bool handleLine(Board& board, std::string& testsetPath, const std::string& line)
         const std::vector<std::string> words = Text::split(line);
         if (words.size() <= 1) Tests::evalMirror(board);
         else if (words[1] == "s") Tests::evalMirror(testsetPath);
+    } else if (line == "chess960" || Text::startsWith(line, "chess960 ")) {
+        chess960Command(board, line);
     } else if (Text::startsWith(line, "runtest")) {
         std::cout << "Not implemented yet." << std::endl;
     } else if (line == "board") {

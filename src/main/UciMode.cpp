@@ -93,6 +93,7 @@ void UciMode::printGreeting() {
     printLine("option name UCI_LimitStrength type check default false");
     printLine("option name UCI_Elo type spin default " + std::to_string(Strength::ELO_DEFAULT) + " min " +
               std::to_string(Strength::ELO_MIN) + " max " + std::to_string(Strength::ELO_MAX));
+    printLine("option name UCI_Chess960 type check default false");
     printLine("uciok");
 }
 
@@ -176,6 +177,9 @@ void UciMode::setOption(const std::string& line) {
             useBook = b;
             ownBookOption = b;
             settings.setUseOwnBook(b);
+        } else if (name == "UCI_Chess960") {
+            // Castling is then written as the king taking its own rook, in both directions.
+            board.setChess960(Text::parseBool(value));
         }
     } catch (const std::exception& e) {
         std::cerr << "Failure when parsing set option: " << e.what() << std::endl;
@@ -358,7 +362,8 @@ void UciMode::go(const std::string& line) {
     }
 
     // The book first, while it is in use; a book move that is not legal here is searched over.
-    // A host that names the moves to search gets a search.
+    // A host that names the moves to search gets a search. The book's keys and moves are those of
+    // standard chess: a Chess960 game never asks it.
     Engine::LineEval result;
     // Said just before the answer it explains.
     std::string bookNote;
@@ -371,7 +376,7 @@ void UciMode::go(const std::string& line) {
         std::cerr << "Warning: " << why << std::endl;
         bookRefusalReported = true;
     }
-    if (useBook && book != nullptr && limits.searchmoves.empty()) {
+    if (useBook && book != nullptr && limits.searchmoves.empty() && !board.chess960) {
         const Book::Choice choice = book->getChoiceFromBoard(board);
         if (choice.text.empty()) {
             useBook = false;

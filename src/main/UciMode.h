@@ -41,7 +41,7 @@ public:
 
     UciMode();
 
-    // The nine lines printed before any input is read.
+    // The ten lines printed before any input is read.
     static void printGreeting();
 
     // Runs every test of the main loop on the line; "quit" ends the program.

@@ -31,6 +31,24 @@ TEST(AllocTest, PerftAllocatesNothing) {
     }
 }
 
+// Chess960 castling, generated, validated, made and taken back, allocates nothing either.
+TEST(AllocTest, Chess960PerftAllocatesNothing) {
+    Board board;
+    board.setChess960(true);
+    board.inputFen("1r2k1r1/pppppppp/8/8/8/8/PPPPPPPP/RK1R4 w DAgb - 0 1");
+    Perft::miniMax(board, 2);  // warm-up
+    static Move moves[256];
+    const std::int64_t before = allocationCount;
+    const std::int64_t nodes = Perft::miniMax(board, 4);
+    const int n = board.gen_noncaps(moves, 0);
+    for (int i = 0; i < n; ++i) {
+        board.validateHashMove(moves[i].move);
+        board.validateKiller(moves[i].move);
+    }
+    EXPECT_EQ(allocationCount - before, 0);
+    EXPECT_GT(nodes, 0);
+}
+
 TEST(AllocTest, GeneratorsAndAttackTestsAllocateNothing) {
     Board board;
     board.inputFen(POSITIONS[0]);
