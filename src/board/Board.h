@@ -225,6 +225,7 @@ private:
     // order, so that any overlap of the four squares is right.
     void makeCastle960(int move);
     void unmakeCastle960(int move);
+    void moveCastlePieces(int c, int kingFrom, int rookFrom, int kingTo, int rookTo);
     // Writes the legal Chess960 castling moves of the side to move at `out` (short, then long)
     // and returns the slot after them.
     [[gnu::noinline]] Move* genCastling960(Move* out);

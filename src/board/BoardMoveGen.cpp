@@ -245,7 +245,6 @@ void Board::makeCastle960(int move) {
     const int base = c == 0 ? 0 : 112;
     const int kingTo = base + (wing == 0 ? 6 : 2);
     const int rookTo = base + (wing == 0 ? 5 : 3);
-    const int rook = c == 0 ? D::W_ROOK : D::B_ROOK;
     const int i = historyIndex;
     const auto& K = Zobrist::PIECES;
 
@@ -273,6 +272,12 @@ void Board::makeCastle960(int move) {
     ++movesFifty;
     toMove = -toMove;
 
+    moveCastlePieces(c, kingFrom, rookFrom, kingTo, rookTo);
+}
+
+// King and rook of a Chess960 castle from their squares to the others: both are lifted before
+// either is placed, since a square may be left by one and taken by the other.
+void Board::moveCastlePieces(int c, int kingFrom, int rookFrom, int kingTo, int rookTo) {
     PieceList& kings = c == 0 ? w_king : b_king;
     PieceList& rooks = c == 0 ? w_rooks : b_rooks;
     const int kingIndex = boardArrayUnique[kingFrom];
@@ -285,8 +290,8 @@ void Board::makeCastle960(int move) {
     boardArrayUnique[rookTo] = rookIndex;
     kings.pieces[kingIndex] = kingTo;
     rooks.pieces[rookIndex] = rookTo;
-    boardArray[kingTo] = king;
-    boardArray[rookTo] = rook;
+    boardArray[kingTo] = c == 0 ? D::W_KING : D::B_KING;
+    boardArray[rookTo] = c == 0 ? D::W_ROOK : D::B_ROOK;
 }
 
 // After unmakeMove has restored the state and the keys.
@@ -299,21 +304,7 @@ void Board::unmakeCastle960(int move) {
     const int base = c == 0 ? 0 : 112;
     const int kingTo = base + (wing == 0 ? 6 : 2);
     const int rookTo = base + (wing == 0 ? 5 : 3);
-    PieceList& kings = c == 0 ? w_king : b_king;
-    PieceList& rooks = c == 0 ? w_rooks : b_rooks;
-
-    const int kingIndex = boardArrayUnique[kingTo];
-    const int rookIndex = boardArrayUnique[rookTo];
-    boardArrayUnique[kingTo] = -1;
-    boardArrayUnique[rookTo] = -1;
-    boardArray[kingTo] = 0;
-    boardArray[rookTo] = 0;
-    boardArrayUnique[kingFrom] = kingIndex;
-    boardArrayUnique[rookFrom] = rookIndex;
-    kings.pieces[kingIndex] = kingFrom;
-    rooks.pieces[rookIndex] = rookFrom;
-    boardArray[kingFrom] = king;
-    boardArray[rookFrom] = c == 0 ? D::W_ROOK : D::B_ROOK;
+    moveCastlePieces(c, kingTo, rookTo, kingFrom, rookFrom);
 }
 
 void Board::updateCastleRights960(int piece, int from, int to, int& wc, int& bc) const {
