@@ -36,6 +36,7 @@ const std::vector<std::string> GREETING = {
     "option name Move Overhead type spin default 30 min 0 max 5000",
     "option name MultiPV type spin default 1 min 1 max 256",
     "option name Clear Hash type button",
+    "option name Threads type spin default 1 min 1 max 64",
     "uciok",
 };
 

@@ -89,6 +89,8 @@ void UciMode::printGreeting() {
               std::to_string(Settings::OVERHEAD_MIN) + " max " + std::to_string(Settings::OVERHEAD_MAX));
     printLine("option name MultiPV type spin default 1 min 1 max " + std::to_string(MULTIPV_MAX));
     printLine("option name Clear Hash type button");
+    printLine("option name Threads type spin default 1 min " + std::to_string(Engine::THREADS_MIN) + " max " +
+              std::to_string(Engine::THREADS_MAX));
     printLine("uciok");
 }
 
@@ -132,7 +134,7 @@ void UciMode::setOption(const std::string& line) {
             if (longName == "Clear Hash") {
                 settings.clearHash();
                 // A fresh program's search: nothing of the last one is left.
-                Engine::current_depth = 0;
+                engine.forgetSearches();
                 return;
             }
         } catch (const std::exception& e) {
@@ -144,7 +146,9 @@ void UciMode::setOption(const std::string& line) {
     const std::string& name = words[2];
     const std::string& value = words[4];
     try {
-        if (name == "Hash") {
+        if (name == "Threads") {
+            engine.setThreads(optionNumber(value));
+        } else if (name == "Hash") {
             settings.setTranspositionTableSize(optionNumber(value));
         } else if (name == "EvalHash") {
             settings.setEvalTableSize(optionNumber(value));
@@ -273,12 +277,12 @@ int UciMode::ponderReply(Board& board) {
     return count > 0 ? moves[0].move : 0;
 }
 
-int UciMode::chooseMove(const Engine::LineEval& result, Board& board, bool searched) {
+int UciMode::chooseMove(const Engine::LineEval& result, Board& board, bool searched) const {
     if (isLegal(result.line[0], board)) return result.line[0];
     // A search stopped before its first iteration completed: the best of the root moves it scored,
     // else its first root move (within any searchmoves).
-    if (searched && isLegal(Engine::onePlyBestMove, board)) return Engine::onePlyBestMove;
-    if (searched && isLegal(Engine::firstRootMove, board)) return Engine::firstRootMove;
+    if (searched && isLegal(engine.onePlyBestMove, board)) return engine.onePlyBestMove;
+    if (searched && isLegal(engine.firstRootMove, board)) return engine.firstRootMove;
     std::array<Move, 256> moves;
     const int count = board.gen_allLegalMoves(moves.data(), 0);
     return count > 0 ? moves[0].move : 0;
@@ -339,10 +343,10 @@ void UciMode::go(const std::string& line) {
     }
     const bool searched = result.line[0] == 0;
     if (searched) {
-        Engine::stopReceived = false;
-        Engine::ponderhitReceived = false;
+        engine.stopReceived = false;
+        engine.ponderhitReceived = false;
         try {
-            result = Engine::search(board, search);
+            result = engine.search(board, search);
         } catch (const std::exception& e) {
             std::cerr << "Error: search failed: " << e.what() << std::endl;
             result = Engine::LineEval();
@@ -372,7 +376,7 @@ void UciMode::go(const std::string& line) {
     // While pondering or searching without end, "bestmove" belongs after the host's "stop" (or
     // "ponderhit"): a search that ended on its own, or a book answer, waits for that word here.
     const bool released =
-        searched && (Engine::stopReceived || (limits.ponder && Engine::ponderhitReceived));
+        searched && (engine.stopReceived || (limits.ponder && engine.ponderhitReceived));
     if ((limits.ponder || limits.infinite) && !released) {
         std::string held;
         while (true) {
