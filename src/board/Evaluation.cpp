@@ -7,8 +7,8 @@
 #include "def/Definitions.h"
 #include "main/Settings.h"
 
-constinit thread_local std::array<int, 128> Evaluation::WB{};
-constinit thread_local std::array<int, 128> Evaluation::BB{};
+alignas(64) constinit thread_local std::array<int, 128> Evaluation::WB{};
+alignas(64) constinit thread_local std::array<int, 128> Evaluation::BB{};
 constinit thread_local std::array<int, 10> Evaluation::w_pawnPos{};
 constinit thread_local std::array<int, 10> Evaluation::b_pawnPos{};
 constinit thread_local int Evaluation::passers = 0;

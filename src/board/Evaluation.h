@@ -250,8 +250,9 @@ public:
 
     // ---- Working state ----
 
-    static constinit thread_local std::array<int, 128> WB;
-    static constinit thread_local std::array<int, 128> BB;
+    // Aligned so that the clear at every evaluation is whole vector stores.
+    alignas(64) static constinit thread_local std::array<int, 128> WB;
+    alignas(64) static constinit thread_local std::array<int, 128> BB;
     static constinit thread_local std::array<int, 10> w_pawnPos;
     static constinit thread_local std::array<int, 10> b_pawnPos;
     // Bit set of files holding a passed pawn: bit f white, bit 16 + f black.

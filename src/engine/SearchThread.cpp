@@ -96,11 +96,11 @@ struct SearchThread::Node {
 
 SearchThread::SearchThread(int threadIndex, const Engine* engine) : index(threadIndex), owner(engine) {
     Settings& settings = Settings::getInstance();
-    tt = &settings.getTranspositionTable();
+    transpositionTable = &settings.getTranspositionTable();
     if (index == 0) {
-        rep = &settings.getRepTable();
-        evalTable = &settings.getEvalHash();
-        pawnTable = &settings.getPawnHash();
+        repTable = &settings.getRepTable();
+        evalHash = &settings.getEvalHash();
+        pawnHash = &settings.getPawnHash();
         return;
     }
     helperBoard = std::make_unique<Board>();
@@ -108,9 +108,9 @@ SearchThread::SearchThread(int threadIndex, const Engine* engine) : index(thread
     ownRep = std::make_unique<RepTable>(settings.getRepTable().HASHSIZE);
     ownEval = std::make_unique<EvalTable>(settings.getEval_size());
     ownPawn = std::make_unique<PawnTable>(settings.getPawn_size());
-    rep = ownRep.get();
-    evalTable = ownEval.get();
-    pawnTable = ownPawn.get();
+    repTable = ownRep.get();
+    evalHash = ownEval.get();
+    pawnHash = ownPawn.get();
 }
 
 SearchThread::~SearchThread() = default;
@@ -120,10 +120,10 @@ SearchThread::~SearchThread() = default;
 inline void SearchThread::prefetchChild(const Board& board, int move, int childDepth) const {
     const std::int64_t key = keyAfter(board, move);
     if (childDepth >= ONE_PLY) {
-        rep->prefetch(key);
-        tt->prefetch(key);
+        repTable->prefetch(key);
+        transpositionTable->prefetch(key);
     } else {
-        evalTable->prefetch(key);
+        evalHash->prefetch(key);
     }
 }
 
@@ -349,7 +349,7 @@ SearchThread::LineEval SearchThread::think(Board& board, const Limits& limits) {
             continue;
         }
 
-        std::array<int, LINE_LENGTH> line = tt->collectPV(board);
+        std::array<int, LINE_LENGTH> line = transpositionTable->collectPV(board);
         line[0] = best.move;
         finalEval = LineEval(line, score);
         completedDepth = current_depth;
@@ -395,7 +395,7 @@ bool SearchThread::finishAfterIteration(int score, int depth) {
 void SearchThread::printExtras() const {
     if (!uciExtras) return;
     std::cout << "info depth " << current_depth << " seldepth " << std::max(selDepth, current_depth) << " hashfull "
-              << tt->hashfull() << std::endl;
+              << transpositionTable->hashfull() << std::endl;
 }
 
 // Several lines: every iteration searches the root once per line with the full window, the moves
@@ -415,7 +415,7 @@ void SearchThread::iterateMultiPV(Board& board, int depth) {
             std::array<int, LINE_LENGTH> line{};
             line[0] = move;
             board.makeMove(move);
-            const std::array<int, TranspositionTable::PV_LENGTH> rest = tt->collectPV(board);
+            const std::array<int, TranspositionTable::PV_LENGTH> rest = transpositionTable->collectPV(board);
             board.unmakeMove(move);
             for (int k = 0; k + 1 < LINE_LENGTH && k < TranspositionTable::PV_LENGTH; ++k) line[k + 1] = rest[k];
             multiLines[found] = LineEval(line, best.move != 0 ? best.score : -INFINITE_SCORE);
@@ -501,7 +501,7 @@ Move SearchThread::alphaBetaRoot(Board& board, int depth, int alpha, int beta) {
         }
     }
 
-    tt->record(board.zobristKey, current_depth, boundKind, bestScore, best.move);
+    transpositionTable->record(board.zobristKey, current_depth, boundKind, bestScore, best.move);
     return best;
 }
 
@@ -519,10 +519,10 @@ bool SearchThread::tryMove(Board& board, Node& node, int m, bool quietPhase) {
     // The child's first table probe: the transposition table above the horizon, the evaluation
     // table at it. Only a hint to the memory system.
     if (node.depth > 2 * ONE_PLY - 1) {
-        rep->prefetch(board.zobristKey);
-        tt->prefetch(board.zobristKey);
+        repTable->prefetch(board.zobristKey);
+        transpositionTable->prefetch(board.zobristKey);
     } else {
-        evalTable->prefetch(board.zobristKey);
+        evalHash->prefetch(board.zobristKey);
     }
     const int kingSquare = board.toMove == D::WHITE_TO_MOVE ? board.b_king.pieces[0] : board.w_king.pieces[0];
     if (board.isAttacked(kingSquare, board.toMove)) {
@@ -561,9 +561,9 @@ bool SearchThread::tryMove(Board& board, Node& node, int m, bool quietPhase) {
 
     historyBetaHits[from][to] += node.depth;
     if (!stopped())
-        tt->record(node.key, node.plies, TranspositionTable::HASH_LOWER, score, m);
+        transpositionTable->record(node.key, node.plies, TranspositionTable::HASH_LOWER, score, m);
     searchMoves[node.ply][0].move = m;
-    rep->removeRep(node.key);
+    repTable->removeRep(node.key);
     if (Move::capture(m) == D::EMPTY_SQUARE) killers.addKiller(node.ply, m);
     node.cutScore = score;
     return true;
@@ -588,8 +588,8 @@ int SearchThread::alphaBeta(Board& board, int depth, int alpha, int beta, bool a
     // The hard ply limit: no row is left below this node.
     if (ply >= MAX_PLY) return Evaluation::evaluate(board);
 
-    TranspositionTable& tt = *this->tt;
-    RepTable& rep = *this->rep;
+    TranspositionTable& tt = *transpositionTable;
+    RepTable& rep = *repTable;
     const std::int64_t key = board.zobristKey;
     int plies = depth / ONE_PLY;
 
@@ -764,10 +764,10 @@ int SearchThread::quiescentSearch(Board& board, int alpha, int beta, int ply) {
         count = board.gen_checkEvasions(row, 0);
     }
 
-    const EvalTable& evalTable = *this->evalTable;
+    const EvalTable& evalTable = *evalHash;
     int movesSearched = 0;
     // Every child's evaluation and pawn slot at once, so that the fetches overlap.
-    const PawnTable& pawnTable = *this->pawnTable;
+    const PawnTable& pawnTable = *pawnHash;
     for (int i = 0; i < count; ++i) {
         evalTable.prefetch(keyAfter(board, row[i].move));
         pawnTable.prefetch(pawnKeyAfter(board, row[i].move));

@@ -128,10 +128,10 @@ public:
     std::int64_t lastInputPoll = 0;
 
     // The tables this thread searches with.
-    TranspositionTable* tt;
-    RepTable* rep;
-    EvalTable* evalTable;
-    PawnTable* pawnTable;
+    TranspositionTable* transpositionTable;
+    RepTable* repTable;
+    EvalTable* evalHash;
+    PawnTable* pawnHash;
 
 private:
     struct Node;
