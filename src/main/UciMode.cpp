@@ -277,14 +277,14 @@ int UciMode::ponderReply(Board& board) {
     return count > 0 ? moves[0].move : 0;
 }
 
-int UciMode::chooseMove(const Engine::LineEval& result, Board& board, bool searched) const {
-    if (isLegal(result.line[0], board)) return result.line[0];
+int UciMode::chooseMove(const Engine::LineEval& result, Board& position, bool searched) const {
+    if (isLegal(result.line[0], position)) return result.line[0];
     // A search stopped before its first iteration completed: the best of the root moves it scored,
     // else its first root move (within any searchmoves).
-    if (searched && isLegal(engine.onePlyBestMove, board)) return engine.onePlyBestMove;
-    if (searched && isLegal(engine.firstRootMove, board)) return engine.firstRootMove;
+    if (searched && isLegal(engine.onePlyBestMove, position)) return engine.onePlyBestMove;
+    if (searched && isLegal(engine.firstRootMove, position)) return engine.firstRootMove;
     std::array<Move, 256> moves;
-    const int count = board.gen_allLegalMoves(moves.data(), 0);
+    const int count = position.gen_allLegalMoves(moves.data(), 0);
     return count > 0 ? moves[0].move : 0;
 }
 
