@@ -175,13 +175,14 @@ Engine::LineEval Engine::search(Board& board, const Limits& limits) {
     } else {
         // The helpers get the position before the main thread's search path is on its board.
         for (auto& helper : helpers) helper->search->prepareHelper(board, limits);
+        main->stopSearch.store(false, std::memory_order_relaxed);
         {
             std::lock_guard<std::mutex> lock(mutex);
             ++generation;
             busy = static_cast<int>(helpers.size());
         }
         wake.notify_all();
-        result = main->search(board, limits);
+        result = main->searchWithHelpers(board, limits);
         for (auto& helper : helpers) helper->search->stopSearch.store(true, std::memory_order_relaxed);
         {
             std::unique_lock<std::mutex> lock(mutex);

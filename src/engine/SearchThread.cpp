@@ -94,7 +94,7 @@ struct SearchThread::Node {
     int cutScore;
 };
 
-SearchThread::SearchThread(int threadIndex, const Engine* engine) : index(threadIndex), owner(engine) {
+SearchThread::SearchThread(int threadIndex, Engine* engine) : index(threadIndex), owner(engine) {
     Settings& settings = Settings::getInstance();
     transpositionTable = &settings.getTranspositionTable();
     if (index == 0) {
@@ -226,7 +226,14 @@ std::string SearchThread::thinkingLine(const LineEval& result, std::int64_t star
     return text;
 }
 
-SearchThread::LineEval SearchThread::search(Board& board, const Limits& limits) { return think(board, limits); }
+SearchThread::LineEval SearchThread::search(Board& board, const Limits& limits) {
+    stopSearch.store(false, std::memory_order_relaxed);
+    return think(board, limits);
+}
+
+SearchThread::LineEval SearchThread::searchWithHelpers(Board& board, const Limits& limits) {
+    return think(board, limits);
+}
 
 SearchThread::LineEval SearchThread::think(Board& board, const Limits& limits) {
     stopReceived = false;
@@ -252,8 +259,6 @@ SearchThread::LineEval SearchThread::think(Board& board, const Limits& limits) {
     // A safe budget is the time by which the answer is out: the search ends a little before it.
     hardLimit = limits.safeClock ? timeForThisMove - Engine::ANSWER_RESERVE : timeForThisMove;
     moveTime = limits.movetime;
-    // A helper's flag is the main thread's to set and clear: it may be set before the helper starts.
-    if (index == 0) stopSearch.store(false, std::memory_order_relaxed);
     nextTimeCheck = POLL_INTERVAL;
     useFixedDepth = depth != 0;
     // Only the clock, a movetime, or nothing at all (the short default budget) makes a timed search.
@@ -375,7 +380,15 @@ SearchThread::LineEval SearchThread::think(Board& board, const Limits& limits) {
 
 // The stop rule after a completed iteration with this score.
 bool SearchThread::finishAfterIteration(int score, int depth) {
-    if (index != 0) return score == MATE_IN_ONE;
+    if (index != 0) {
+        // A helper that completes the depth asked for ends the search: its line is the answer.
+        // Not while pondering (the depth does not end that search) nor with several lines, which
+        // are the main thread's.
+        const bool depthDone = depthLimit > 0 && current_depth >= depthLimit;
+        if (depthDone && owner != nullptr && !helperLimits->ponder && helperLimits->multiPV <= 1)
+            owner->mainThread().stopSearch.store(true, std::memory_order_relaxed);
+        return score == MATE_IN_ONE || depthDone;
+    }
     if (ponder) return false;
     const std::int64_t elapsed = Engine::now() - startTime;
     // At or past the limit: a negative limit, or one a pondering search went past before

@@ -43,13 +43,16 @@ public:
 
     // A main thread of `owner` (which may be nullptr: a search of its own) when index is 0, else
     // helper `index` with tables of its own at the program's sizes.
-    explicit SearchThread(int index = 0, const Engine* owner = nullptr);
+    explicit SearchThread(int index = 0, Engine* owner = nullptr);
     ~SearchThread();
     SearchThread(const SearchThread&) = delete;
     SearchThread& operator=(const SearchThread&) = delete;
 
     // The whole search of the main thread on `board`.
     LineEval search(Board& board, const Limits& limits);
+    // The same beside helpers: the stop flag was cleared before they were woken, and a helper
+    // that completes the depth asked for may have set it already.
+    LineEval searchWithHelpers(Board& board, const Limits& limits);
     // A helper's part: before it is woken, the caller hands it the position and the limits
     // (only the root moves of the limits count), then it searches its own board until stopped.
     void prepareHelper(const Board& position, const Limits& limits);
@@ -106,7 +109,8 @@ public:
     int hardLimit = 0;
     int moveTime = 0;
     bool useFixedDepth = false;
-    // Set by the thread's own poll, or by the main thread for a helper: every node returns at once.
+    // Set by the thread's own poll, by the main thread for a helper, or by a helper that completed
+    // the depth asked for: every node returns at once. Cleared only before a search starts.
     std::atomic<bool> stopSearch{false};
     int nextTimeCheck = POLL_INTERVAL;
     // Whether the search polls at all, whether it reads the input, and whether the clock ends it.
@@ -144,7 +148,7 @@ private:
     void prefetchChild(const Board& board, int move, int childDepth) const;
 
     const int index;
-    const Engine* owner;
+    Engine* owner;
     // A helper's position and limits, and its own tables.
     std::unique_ptr<Board> helperBoard;
     std::unique_ptr<Limits> helperLimits;
