@@ -182,11 +182,13 @@ Engine::LineEval Engine::search(Board& board, const Limits& limits) {
             busy = static_cast<int>(helpers.size());
         }
         wake.notify_all();
-        result = main->searchWithHelpers(board, limits);
-        for (auto& helper : helpers) helper->search->stopSearch.store(true, std::memory_order_relaxed);
         {
-            std::unique_lock<std::mutex> lock(mutex);
-            idle.wait(lock, [&] { return busy == 0; });
+            // However the main thread's search ends, no helper outlives it.
+            struct StopHelpers {
+                Engine& engine;
+                ~StopHelpers() { engine.stopHelpersAndWait(); }
+            } guard{*this};
+            result = main->searchWithHelpers(board, limits);
         }
         if (const SearchThread* deeper = deeperHelper(); deeper != nullptr && !main->quitReceived) {
             result = deeper->finalEval;
@@ -205,6 +207,12 @@ Engine::LineEval Engine::search(Board& board, const Limits& limits) {
         std::exit(0);
     }
     return result;
+}
+
+void Engine::stopHelpersAndWait() {
+    for (auto& helper : helpers) helper->search->stopSearch.store(true, std::memory_order_relaxed);
+    std::unique_lock<std::mutex> lock(mutex);
+    idle.wait(lock, [&] { return busy == 0; });
 }
 
 const SearchThread* Engine::deeperHelper() const {

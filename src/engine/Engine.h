@@ -143,7 +143,10 @@ public:
 private:
     struct Helper;
     void helperLoop(Helper& helper);
+    // Ends the threads of the helpers (they must be idle) and forgets them.
     void stopHelperThreads();
+    // Stops the helpers' search and waits until every one is idle again.
+    void stopHelpersAndWait();
     // The deeper completed result of a helper, or nullptr when the main thread's stands.
     const SearchThread* deeperHelper() const;
 

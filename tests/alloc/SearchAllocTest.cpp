@@ -83,4 +83,30 @@ TEST(SearchAllocTest, SearchAllocatesOnlyPerIteration) {
     EXPECT_LE(used, infoLines * 64) << used << " allocations for " << infoLines << " info lines";
 }
 
+// Helper threads allocate nothing while they search: the search on four threads allocates only
+// the main thread's info lines (the line of a helper's deeper result among them).
+TEST(SearchAllocTest, HelpersAllocateNothing) {
+    Engine threaded;
+    threaded.setThreads(4);
+    Board board;
+    board.inputFen(Tests::positions[3]);
+    prepare();
+    testing::internal::CaptureStdout();
+    threaded.search(board, 4, 0, 0, 0, false);  // warm-up
+    testing::internal::GetCapturedStdout();
+
+    prepare();
+    testing::internal::CaptureStdout();
+    const std::int64_t before = allocationCount;
+    threaded.search(board, 8, 0, 0, 0, false);
+    const std::int64_t used = allocationCount - before;
+    const std::string out = testing::internal::GetCapturedStdout();
+    long infoLines = 0;
+    std::istringstream in(out);
+    for (std::string l; std::getline(in, l);) infoLines += l.rfind("info ", 0) == 0;
+    EXPECT_GE(infoLines, 1);
+    EXPECT_GT(threaded.nodes(), threaded.mainThread().totalNodesSearched);
+    EXPECT_LE(used, infoLines * 64) << used << " allocations for " << infoLines << " info lines";
+}
+
 }  // namespace
