@@ -12,10 +12,20 @@
 #include "board/Move.h"
 #include "def/Definitions.h"
 #include "engine/Engine.h"
+#include "engine/SearchThread.h"
 #include "main/Settings.h"
 #include "test/Tests.h"
 
 namespace {
+
+// The engine of these tests, one for the whole run as a program has one: the depth it carries
+// from search to search is part of what they check.
+Engine& engine() {
+    static Engine e;
+    return e;
+}
+// Its main thread, for calling the search's parts directly.
+SearchThread& searcher() { return engine().mainThread(); }
 
 using D = Definitions;
 
@@ -45,18 +55,18 @@ void freshTables() {
 // current_depth that no node depth equals, so the repetition test always applies.
 void directSearchState() {
     freshTables();
-    Engine::resetSearchState();
-    Engine::useFixedDepth = true;
-    Engine::polling = false;
-    Engine::stopSearch = false;
-    Engine::current_depth = 1000;
-    Engine::nodesSearched = 0;
+    searcher().resetSearchState();
+    searcher().useFixedDepth = true;
+    searcher().polling = false;
+    searcher().stopSearch = false;
+    searcher().current_depth = 1000;
+    searcher().nodesSearched = 0;
 }
 
 // A search with its info lines captured.
 std::string searchOutput(Board& board, int depth) {
     testing::internal::CaptureStdout();
-    Engine::search(board, depth, 0, 0, 0, false);
+    engine().search(board, depth, 0, 0, 0, false);
     return testing::internal::GetCapturedStdout();
 }
 
@@ -150,8 +160,8 @@ TEST(EngineTest, ReceiveThinkingFormat) {
     Engine::LineEval result;
     result.line[0] = Move::createMove(D::W_PAWN, sq("e2"), sq("e4"), 0, 0, 0);
     result.line[1] = Move::createMove(D::B_PAWN, sq("e7"), sq("e5"), 0, 0, 0);
-    Engine::current_depth = 3;
-    Engine::totalNodesSearched = 1234;
+    searcher().current_depth = 3;
+    searcher().totalNodesSearched = 1234;
 
     struct Case {
         int eval;
@@ -167,19 +177,19 @@ TEST(EngineTest, ReceiveThinkingFormat) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.eval);
         result.eval = c.eval;
-        const std::string text = Engine::receiveThinking(result, Engine::now());
+        const std::string text = searcher().receiveThinking(result, Engine::now());
         EXPECT_EQ(text.rfind(c.head, 0), 0u) << text;
         EXPECT_TRUE(std::regex_match(text, std::regex(".* nps \\d+ time \\d+ pv e2e4 e7e5 $"))) << text;
     }
     // The rate of the time taken: 1234 nodes in 500 ms are 2468 a second, and no time at all
     // counts as a millisecond (the node count once stood in for the rate under a second).
     result.eval = 0;
-    EXPECT_EQ(Engine::receiveThinking(result, Engine::now() - 500).substr(0, 52),
+    EXPECT_EQ(searcher().receiveThinking(result, Engine::now() - 500).substr(0, 52),
               std::string("info score cp 0 depth 3 nodes 1234 nps 2468 time 500"));
-    EXPECT_EQ(Engine::receiveThinking(result, Engine::now() + 5).substr(0, 50),
+    EXPECT_EQ(searcher().receiveThinking(result, Engine::now() + 5).substr(0, 50),
               std::string("info score cp 0 depth 3 nodes 1234 nps 1234000 tim"));
     // Several lines are numbered after the depth.
-    EXPECT_EQ(Engine::receiveThinking(result, Engine::now(), 2).rfind("info score cp 0 depth 3 multipv 2 nodes 1234 ", 0),
+    EXPECT_EQ(searcher().receiveThinking(result, Engine::now(), 2).rfind("info score cp 0 depth 3 multipv 2 nodes 1234 ", 0),
               0u);
 }
 
@@ -192,16 +202,16 @@ TEST(EngineTest, QuiescenceStandPatAndMate) {
     // White is a queen up, nothing to capture: stand pat.
     board.inputFen("4k3/8/8/8/8/8/8/3QK3 w - - 0 1");
     const int standPat = Evaluation::evaluate(board);
-    EXPECT_EQ(Engine::quiescentSearch(board, -50, -10, 1), -10);  // at or above beta: exactly beta
-    EXPECT_EQ(Engine::quiescentSearch(board, -32000, 32000, 1), standPat);
-    EXPECT_EQ(Engine::quiescentSearch(board, standPat + 5, standPat + 10, 1), standPat + 5);
+    EXPECT_EQ(searcher().quiescentSearch(board, -50, -10, 1), -10);  // at or above beta: exactly beta
+    EXPECT_EQ(searcher().quiescentSearch(board, -32000, 32000, 1), standPat);
+    EXPECT_EQ(searcher().quiescentSearch(board, standPat + 5, standPat + 10, 1), standPat + 5);
     // Checkmated: ply - 31999, below any window.
     board.inputFen("7k/6Q1/6K1/8/8/8/8/8 b - - 0 1");
-    EXPECT_EQ(Engine::quiescentSearch(board, -32000, 32000, 7), -31992);
-    EXPECT_EQ(Engine::quiescentSearch(board, 0, 100, 1), -31998);
+    EXPECT_EQ(searcher().quiescentSearch(board, -32000, 32000, 7), -31992);
+    EXPECT_EQ(searcher().quiescentSearch(board, 0, 100, 1), -31998);
     // Stalemate is not seen here: the stand pat stands.
     board.inputFen("7k/5Q2/6K1/8/8/8/8/8 b - - 0 1");
-    EXPECT_EQ(Engine::quiescentSearch(board, -32000, 32000, 2), Evaluation::evaluate(board));
+    EXPECT_EQ(searcher().quiescentSearch(board, -32000, 32000, 2), Evaluation::evaluate(board));
 }
 
 TEST(EngineTest, QuiescenceExchangePruning) {
@@ -224,8 +234,8 @@ TEST(EngineTest, QuiescenceExchangePruning) {
         directSearchState();
         Board board;
         board.inputFen(c.fen);
-        Engine::quiescentSearch(board, -32000, 32000, 1);
-        EXPECT_EQ(Engine::nodesSearched, c.nodes);
+        searcher().quiescentSearch(board, -32000, 32000, 1);
+        EXPECT_EQ(searcher().nodesSearched, c.nodes);
     }
 }
 
@@ -234,8 +244,8 @@ TEST(EngineTest, QuiescenceOrder) {
     Board board;
     // A quiet queen promotion, and a pawn and a rook that can each take the queen on b6.
     board.inputFen("4k3/6P1/1q6/2P5/8/8/8/1R2K3 w - - 0 1");
-    Engine::quiescentSearch(board, -32000, 32000, 3);
-    const auto& row = Engine::searchMoves[3];
+    searcher().quiescentSearch(board, -32000, 32000, 3);
+    const auto& row = searcher().searchMoves[3];
     EXPECT_EQ(row[0].score, Engine::ORDER_QUEEN_PROMOTION);
     EXPECT_EQ(Move::moveType(row[0].move), D::PROMOTION_QUEEN);
     EXPECT_EQ(row[1].score, 249500);  // pawn takes queen
@@ -268,7 +278,7 @@ TEST(EngineTest, AlphaBetaTerminalScores) {
         board.inputFen(c.fen);
         // The count has run out: a hundred plies without capture or pawn move.
         if (board.movesFifty == 99) board.movesFifty = 100;
-        EXPECT_EQ(Engine::alphaBeta(board, c.depth, -32000, 32000, true, c.ply), c.expected);
+        EXPECT_EQ(searcher().alphaBeta(board, c.depth, -32000, 32000, true, c.ply), c.expected);
     }
 }
 
@@ -281,24 +291,24 @@ TEST(EngineTest, AlphaBetaRepetitionAndTable) {
 
     // A position of the game met again below the root is a draw, mate or not.
     rep.recordRep(board.zobristKey);
-    EXPECT_EQ(Engine::alphaBeta(board, 48, -32000, 32000, true, 2), 0);
+    EXPECT_EQ(searcher().alphaBeta(board, 48, -32000, 32000, true, 2), 0);
     // Unless the node's plies equal the iteration depth (the one-ply scoring of the next search).
-    Engine::current_depth = 3;
-    EXPECT_EQ(Engine::alphaBeta(board, 48, -32000, 32000, true, 2), 31996);
+    searcher().current_depth = 3;
+    EXPECT_EQ(searcher().alphaBeta(board, 48, -32000, 32000, true, 2), 31996);
     rep.clear();
-    Engine::current_depth = 1000;
+    searcher().current_depth = 1000;
 
     // An exact entry of 5 plies answers a probe of 5 plies, before the check extension.
     board.inputFen("4k3/8/8/8/8/8/4q3/4K3 w - - 0 1");  // white is in check
     tt.record(board.zobristKey, 5, TranspositionTable::HASH_EXACT, 123, 0);
-    EXPECT_EQ(Engine::alphaBeta(board, 80, -32000, 32000, true, 1), 123);
+    EXPECT_EQ(searcher().alphaBeta(board, 80, -32000, 32000, true, 1), 123);
     // A deeper probe searches instead.
-    EXPECT_NE(Engine::alphaBeta(board, 96, -32000, 32000, true, 1), 123);
+    EXPECT_NE(searcher().alphaBeta(board, 96, -32000, 32000, true, 1), 123);
     // Bounds answer only on their side of the window.
     tt.record(board.zobristKey, 5, TranspositionTable::HASH_UPPER, -500, 0);
-    EXPECT_EQ(Engine::alphaBeta(board, 80, -400, -300, true, 1), -500);
+    EXPECT_EQ(searcher().alphaBeta(board, 80, -400, -300, true, 1), -500);
     tt.record(board.zobristKey, 5, TranspositionTable::HASH_LOWER, 700, 0);
-    EXPECT_EQ(Engine::alphaBeta(board, 80, 300, 400, true, 1), 700);
+    EXPECT_EQ(searcher().alphaBeta(board, 80, 300, 400, true, 1), 700);
 }
 
 // A node works in its own row and those below it; the rows of its ancestors stay as they were.
@@ -307,13 +317,13 @@ TEST(EngineTest, NodeLeavesShallowerRowsAndBoard) {
     Board board;
     board.inputFen(Tests::positions[0]);
     for (int p = 0; p < 4; ++p)
-        for (Move& m : Engine::searchMoves[p]) m = Move(p + 1, -p);
+        for (Move& m : searcher().searchMoves[p]) m = Move(p + 1, -p);
     const std::string fen = board.getFen();
     const std::int64_t key = board.zobristKey;
     const int index = board.historyIndex;
-    Engine::alphaBeta(board, 6 * 16, -32000, 32000, true, 4);
+    searcher().alphaBeta(board, 6 * 16, -32000, 32000, true, 4);
     for (int p = 0; p < 4; ++p)
-        for (const Move& m : Engine::searchMoves[p]) ASSERT_TRUE(m.move == p + 1 && m.score == -p) << p;
+        for (const Move& m : searcher().searchMoves[p]) ASSERT_TRUE(m.move == p + 1 && m.score == -p) << p;
     EXPECT_EQ(board.getFen(), fen);
     EXPECT_EQ(board.zobristKey, key);
     EXPECT_EQ(board.historyIndex, index);
@@ -325,13 +335,13 @@ TEST(EngineTest, HardPlyLimit) {
     Board board;
     board.inputFen(Tests::positions[4]);
     const int eval = Evaluation::evaluate(board);
-    EXPECT_EQ(Engine::alphaBeta(board, 10 * 16, -32000, 32000, true, Engine::MAX_PLY), eval);
-    EXPECT_EQ(Engine::quiescentSearch(board, -32000, 32000, Engine::MAX_PLY), eval);
-    EXPECT_EQ(Engine::quiescentSearch(board, eval + 1, eval + 2, Engine::MAX_PLY), eval + 1);
+    EXPECT_EQ(searcher().alphaBeta(board, 10 * 16, -32000, 32000, true, Engine::MAX_PLY), eval);
+    EXPECT_EQ(searcher().quiescentSearch(board, -32000, 32000, Engine::MAX_PLY), eval);
+    EXPECT_EQ(searcher().quiescentSearch(board, eval + 1, eval + 2, Engine::MAX_PLY), eval + 1);
     // Nodes just above the limit search normally and stay inside every array.
     const std::string fen = board.getFen();
-    Engine::alphaBeta(board, 4 * 16, -32000, 32000, true, Engine::MAX_PLY - 3);
-    Engine::quiescentSearch(board, -32000, 32000, Engine::MAX_PLY - 1);
+    searcher().alphaBeta(board, 4 * 16, -32000, 32000, true, Engine::MAX_PLY - 3);
+    searcher().quiescentSearch(board, -32000, 32000, Engine::MAX_PLY - 1);
     EXPECT_EQ(board.getFen(), fen);
 }
 
@@ -344,13 +354,13 @@ TEST(EngineTest, NoLegalMove) {
     for (const char* fen : {"7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1"}) {
         SCOPED_TRACE(fen);
         board.inputFen(fen);
-        Engine::onePlyBestMove = 12345;
+        engine().onePlyBestMove = 12345;
         testing::internal::CaptureStdout();
-        const Engine::LineEval r = Engine::search(board, 5, 0, 0, 0, false);
+        const Engine::LineEval r = engine().search(board, 5, 0, 0, 0, false);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
         EXPECT_EQ(r.line[0], 0);
         EXPECT_EQ(r.eval, 0);
-        EXPECT_EQ(Engine::onePlyBestMove, 0);
+        EXPECT_EQ(engine().onePlyBestMove, 0);
     }
 }
 
@@ -376,7 +386,7 @@ TEST(EngineTest, InfoLinesPerIteration) {
         EXPECT_GE(nodes, lastNodes);
         lastNodes = nodes;
     }
-    EXPECT_EQ(Engine::totalNodesSearched, lastNodes);
+    EXPECT_EQ(searcher().totalNodesSearched, lastNodes);
 }
 
 TEST(EngineTest, MateInOneEndsTheSearch) {
@@ -393,18 +403,18 @@ TEST(EngineTest, SearchResetsFrontEndFlags) {
     freshTables();
     Board board;
     board.inputFen("4k3/8/8/3q4/4P3/8/8/4K3 w - - 0 1");
-    Engine::stopReceived = true;
-    Engine::ponderhitReceived = true;
-    Engine::onePlyBestMove = 0;
+    engine().stopReceived = true;
+    engine().ponderhitReceived = true;
+    engine().onePlyBestMove = 0;
     testing::internal::CaptureStdout();
-    const Engine::LineEval r = Engine::search(board, 3, 0, 0, 0, false);
+    const Engine::LineEval r = engine().search(board, 3, 0, 0, 0, false);
     testing::internal::GetCapturedStdout();
-    EXPECT_FALSE(Engine::stopReceived);
-    EXPECT_FALSE(Engine::ponderhitReceived);
-    EXPECT_FALSE(Engine::ponder);
+    EXPECT_FALSE(engine().stopReceived);
+    EXPECT_FALSE(engine().ponderhitReceived);
+    EXPECT_FALSE(engine().ponder);
     // The pawn takes the queen: the best one-ply score and the search's answer.
     const int exd5 = Move::createMove(D::W_PAWN, sq("e4"), sq("d5"), D::B_QUEEN, 0, 0);
-    EXPECT_EQ(Engine::onePlyBestMove, exd5);
+    EXPECT_EQ(engine().onePlyBestMove, exd5);
     EXPECT_EQ(r.line[0], exd5);
 }
 
@@ -531,8 +541,8 @@ std::int64_t suiteNodes() {
         s.getPawnHash().clear();
         s.getEvalHash().clear();
         board.inputFen(fen);
-        Engine::search(board, SIGNATURE_DEPTH, 0, 0, 0, false);
-        sum += Engine::totalNodesSearched;
+        engine().search(board, SIGNATURE_DEPTH, 0, 0, 0, false);
+        sum += searcher().totalNodesSearched;
     }
     testing::internal::GetCapturedStdout();
     return sum;
@@ -608,17 +618,17 @@ TEST(EngineTest, NodeLimitBeforeTheFirstIteration) {
     Engine::Limits limits;
     limits.nodes = 1;
     testing::internal::CaptureStdout();
-    const Engine::LineEval r = Engine::search(board, limits);
+    const Engine::LineEval r = engine().search(board, limits);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(r.line[0], 0);
-    EXPECT_NE(Engine::firstRootMove, 0);
+    EXPECT_NE(engine().firstRootMove, 0);
     // Every move scored before the stop is a root move; the first of all is always known.
     std::array<Move, 256> moves;
     const int count = board.gen_allLegalMoves(moves.data(), 0);
-    EXPECT_EQ(Engine::firstRootMove, moves[0].move);
-    if (Engine::onePlyBestMove != 0) {
+    EXPECT_EQ(engine().firstRootMove, moves[0].move);
+    if (engine().onePlyBestMove != 0) {
         bool found = false;
-        for (int i = 0; i < count; ++i) found = found || moves[i].move == Engine::onePlyBestMove;
+        for (int i = 0; i < count; ++i) found = found || moves[i].move == engine().onePlyBestMove;
         EXPECT_TRUE(found);
     }
 }
@@ -635,7 +645,7 @@ TEST(EngineTest, NodeLimitIsReproducible) {
         Engine::Limits limits;
         limits.nodes = 30000;
         testing::internal::CaptureStdout();
-        const Engine::LineEval r = Engine::search(board, limits);
+        const Engine::LineEval r = engine().search(board, limits);
         std::string out = testing::internal::GetCapturedStdout();
         // Only the time and the rate may differ.
         out = std::regex_replace(out, std::regex(" nps [0-9]+ time [0-9]+"), "");
@@ -661,14 +671,14 @@ TEST(EngineTest, SearchMovesRestrictTheRoot) {
     limits.searchMoves[0] = kingMove;
     limits.searchMovesCount = 1;
     testing::internal::CaptureStdout();
-    const Engine::LineEval r = Engine::search(board, limits);
+    const Engine::LineEval r = engine().search(board, limits);
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(r.line[0], kingMove);
-    EXPECT_EQ(Engine::firstRootMove, kingMove);
+    EXPECT_EQ(engine().firstRootMove, kingMove);
     // A list without a legal move restricts nothing.
     limits.searchMoves[0] = kingMove + 1;
     testing::internal::CaptureStdout();
-    const Engine::LineEval all = Engine::search(board, limits);
+    const Engine::LineEval all = engine().search(board, limits);
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(Move::inputNotation(all.line[0]), "e4d5");
 }
@@ -681,7 +691,7 @@ TEST(EngineTest, MateLimitStopsAtTheMate) {
     Engine::Limits limits;
     limits.mate = 2;
     testing::internal::CaptureStdout();
-    const Engine::LineEval r = Engine::search(board, limits);
+    const Engine::LineEval r = engine().search(board, limits);
     const std::vector<std::string> out = lines(testing::internal::GetCapturedStdout());
     ASSERT_FALSE(out.empty());
     EXPECT_EQ(out.back().rfind("info score mate 2 ", 0), 0u) << out.back();

@@ -18,6 +18,7 @@
 #include "board/Board.h"
 #include "board/Move.h"
 #include "engine/Engine.h"
+#include "engine/SearchThread.h"
 #include "main/Settings.h"
 #include "main/Text.h"
 #include "main/Uci.h"
@@ -26,6 +27,15 @@
 #include "transtable/RepTable.h"
 
 namespace {
+
+// The engine of these tests, one for the whole run as a program has one: the depth it carries
+// from search to search is part of what they check.
+Engine& engine() {
+    static Engine e;
+    return e;
+}
+// Its main thread, for calling the search's parts directly.
+SearchThread& searcher() { return engine().mainThread(); }
 
 const char* const START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
@@ -170,25 +180,25 @@ TEST(HardeningTest, SearchPathStopsAtThePlyLimit) {
     const char* const fen = "1k6/ppp5/8/8/8/8/2QQQQ2/K7 w - - 0 1";
     Board board;
     board.inputFen(fen);
-    Engine::resetSearchState();
-    Engine::useFixedDepth = true;
-    Engine::polling = false;
-    Engine::stopSearch = false;
-    Engine::ponder = false;
+    searcher().resetSearchState();
+    searcher().useFixedDepth = true;
+    searcher().polling = false;
+    searcher().stopSearch = false;
+    searcher().ponder = false;
     Settings::getInstance().getRepTable().clear();
     for (const int ply : {Engine::MAX_PLY - 6, Engine::MAX_PLY - 2, Engine::MAX_PLY - 1, Engine::MAX_PLY}) {
         SCOPED_TRACE(ply);
-        const int score = Engine::alphaBeta(board, 6 * 16, -32000, 32000, true, ply);
+        const int score = searcher().alphaBeta(board, 6 * 16, -32000, 32000, true, ply);
         EXPECT_GE(score, -32000);
         EXPECT_LE(score, 32000);
-        const int quiet = Engine::quiescentSearch(board, -32000, 32000, ply);
+        const int quiet = searcher().quiescentSearch(board, -32000, 32000, ply);
         EXPECT_GE(quiet, -32000);
         EXPECT_LE(quiet, 32000);
         EXPECT_EQ(board.getFen(), fen);
         EXPECT_EQ(board.historyIndex, 0);
     }
     // A whole search of the same position.
-    const Engine::LineEval result = Engine::search(board, 5, 0, 0, 0, false);
+    const Engine::LineEval result = engine().search(board, 5, 0, 0, 0, false);
     EXPECT_TRUE(UciMode::isLegal(result.line[0], board));
     EXPECT_EQ(board.getFen(), fen);
     EXPECT_EQ(board.consistencyFault(), "");

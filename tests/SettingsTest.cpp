@@ -45,7 +45,7 @@ TEST_F(SettingsTest, StartUpSizes) {
     EXPECT_EQ(s.getPawn_size(), 8);
     EXPECT_FALSE(s.getPonder());
     EXPECT_EQ(s.getTranspositionTable().HASHSIZE, 1048576);
-    EXPECT_EQ(s.getTranspositionTable().hashtable.size(), 4194304u);
+    EXPECT_EQ(s.getTranspositionTable().hashtable.size(), 2097152u);
     EXPECT_EQ(s.getEvalHash().HASHSIZE, 1048576);
     EXPECT_EQ(s.getEvalHash().hashtable.size(), 2097152u);
     EXPECT_EQ(s.getPawnHash().HASHSIZE, 699050);
@@ -172,11 +172,11 @@ TEST_F(SettingsTest, SizeSettersGiveTheEntryCounts) {
 }
 
 TEST_F(SettingsTest, LargestTranspositionTable) {
-    // 512 MB: 33,554,432 entries, 134,217,728 ints (2 GiB), allocated once here.
+    // 512 MB: 33,554,432 entries, 67,108,864 words of 64 bits, allocated once here.
     Settings& s = Settings::getInstance();
     s.setTranspositionTableSize(512);
     EXPECT_EQ(s.getTranspositionTable().HASHSIZE, 33554432);
-    EXPECT_EQ(s.getTranspositionTable().hashtable.size(), 134217728u);
+    EXPECT_EQ(s.getTranspositionTable().hashtable.size(), 67108864u);
     const std::int64_t key = 0x7FFFFFFFFFFFFFFFll;
     s.getTranspositionTable().record(key, 7, 2, -5, 99);
     EXPECT_EQ(s.getTranspositionTable().getMove(key), 99);

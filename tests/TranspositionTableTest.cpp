@@ -19,7 +19,8 @@ TEST(TranspositionTableTest, SizeIsMegabytesTimes65536) {
         SCOPED_TRACE(mb);
         TranspositionTable tt(mb);
         EXPECT_EQ(tt.HASHSIZE, mb * 65536);
-        EXPECT_EQ(tt.hashtable.size(), static_cast<std::size_t>(mb) * 65536 * 4);
+        // Two 64-bit words an entry: 16 bytes.
+        EXPECT_EQ(tt.hashtable.size(), static_cast<std::size_t>(mb) * 65536 * 2);
     }
 }
 
@@ -60,7 +61,7 @@ TEST(TranspositionTableTest, LowestScoreAtDepthZeroStillMarksTheEntry) {
     TranspositionTable tt(1);
     const std::int64_t key = 99;
     tt.record(key, 0, TranspositionTable::HASH_EXACT, -131071, 0);
-    EXPECT_NE(tt.hashtable[99 * 4], 0);
+    EXPECT_NE(tt.hashtable[99 * 2], 0u);
     EXPECT_TRUE(tt.entryExists(key));
     EXPECT_EQ(tt.getEval(key), -131071);
 }

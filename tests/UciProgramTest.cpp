@@ -42,6 +42,7 @@ const std::vector<std::string> GREETING = {
     "option name UCI_LimitStrength type check default false",
     "option name UCI_Elo type spin default 1500 min 1000 max 1900",
     "option name UCI_Chess960 type check default false",
+    "option name Threads type spin default 1 min 1 max 64",
     "uciok",
 };
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -439,6 +440,8 @@ TEST(UciTest, ChooseMove) {
         {"R5k1/5ppp/8/8/8/8/8/6K1 b - - 1 1", "", "stale", true, ""},
         {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "", "stale", true, ""},
     };
+    // The one-ply move is what the mode's engine left from its last search.
+    const auto mode = std::make_unique<UciMode>();
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.fen) + " / " + c.searchMove + " / " + c.onePlyMove);
         Board board;
@@ -454,8 +457,8 @@ TEST(UciTest, ChooseMove) {
         };
         Engine::LineEval result;
         result.line[0] = resolve(c.searchMove);
-        Engine::onePlyBestMove = resolve(c.onePlyMove);
-        const int move = UciMode::chooseMove(result, board, c.searched);
+        mode->engine.onePlyBestMove = resolve(c.onePlyMove);
+        const int move = mode->chooseMove(result, board, c.searched);
         if (*c.expected) {
             ASSERT_GT(count, 1);
             EXPECT_EQ(move, resolve(c.expected));
@@ -464,7 +467,6 @@ TEST(UciTest, ChooseMove) {
             EXPECT_EQ(move, 0);
         }
     }
-    Engine::onePlyBestMove = 0;
 }
 
 TEST(UciTest, Chess960Option) {

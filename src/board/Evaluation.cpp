@@ -7,14 +7,16 @@
 #include "def/Definitions.h"
 #include "main/Settings.h"
 
-std::array<int, 128> Evaluation::WB{};
-std::array<int, 128> Evaluation::BB{};
-std::array<int, 10> Evaluation::w_pawnPos{};
-std::array<int, 10> Evaluation::b_pawnPos{};
-int Evaluation::passers = 0;
-int Evaluation::w_bestPromDist = 100;
-int Evaluation::b_bestPromDist = 100;
-int Evaluation::gamePhase = 0;
+alignas(64) constinit thread_local std::array<int, 128> Evaluation::WB{};
+alignas(64) constinit thread_local std::array<int, 128> Evaluation::BB{};
+constinit thread_local std::array<int, 10> Evaluation::w_pawnPos{};
+constinit thread_local std::array<int, 10> Evaluation::b_pawnPos{};
+constinit thread_local int Evaluation::passers = 0;
+constinit thread_local int Evaluation::w_bestPromDist = 100;
+constinit thread_local int Evaluation::b_bestPromDist = 100;
+constinit thread_local int Evaluation::gamePhase = 0;
+constinit thread_local EvalTable* Evaluation::threadEvalTable = nullptr;
+constinit thread_local PawnTable* Evaluation::threadPawnTable = nullptr;
 
 namespace {
 
@@ -576,7 +578,7 @@ int Evaluation::Terms::total() const {
 
 void Evaluation::computeTerms(const Board& board, bool usePawnHash, Terms& t) {
     const std::array<int, 128>& a = board.boardArray;
-    PawnTable& pawnTable = Settings::getInstance().getPawnHash();
+    PawnTable& pawnTable = threadPawnTable != nullptr ? *threadPawnTable : Settings::getInstance().getPawnHash();
     if (usePawnHash && board.pawnZobristKey != 0) pawnTable.prefetch(board.pawnZobristKey);
 
     // Clear the working state in place.
@@ -769,7 +771,7 @@ int Evaluation::evaluate(const Board& board) {
 
     // The table keeps the score before the fifty-move scaling: the position key does not carry
     // the counter, and the same position recurs with other counters.
-    EvalTable& evalTable = Settings::getInstance().getEvalHash();
+    EvalTable& evalTable = threadEvalTable != nullptr ? *threadEvalTable : Settings::getInstance().getEvalHash();
     const int cached = evalTable.probeEval(board.zobristKey);
     if (cached != EvalTable::EVAL_MISS) return scaleForFifty(board, cached) * board.toMove;
 

@@ -4,6 +4,8 @@
 #include <cstdint>
 
 class Board;
+class EvalTable;
+class PawnTable;
 
 namespace evaluation_detail {
 
@@ -59,8 +61,9 @@ constexpr std::array<int, 80> makeKingAttackEval() {
 
 // The static evaluation. Every term is computed from White's view; evaluate() returns the side to
 // move's view. The working state (attack maps, pawn file summaries, passers, promotion distances,
-// game phase) is one static set, overwritten by every evaluate() or printEval() call, so
-// evaluations never overlap.
+// game phase) is one set per thread, overwritten by every evaluate() or printEval() call on that
+// thread, so evaluations never overlap. Each thread also names its own evaluation and pawn tables
+// (useTables); a thread that names none uses the program's tables in Settings.
 //
 // Attack map entry (WB for White, BB for Black, one per 0x88 square): bits 0-2 count the markings,
 // bit 3 a pawn, bit 4 a knight or bishop, bit 5 a rook, bit 6 a queen; a king sets every bit from
@@ -247,15 +250,24 @@ public:
 
     // ---- Working state ----
 
-    static std::array<int, 128> WB;
-    static std::array<int, 128> BB;
-    static std::array<int, 10> w_pawnPos;
-    static std::array<int, 10> b_pawnPos;
+    // Aligned so that the clear at every evaluation is whole vector stores.
+    alignas(64) static constinit thread_local std::array<int, 128> WB;
+    alignas(64) static constinit thread_local std::array<int, 128> BB;
+    static constinit thread_local std::array<int, 10> w_pawnPos;
+    static constinit thread_local std::array<int, 10> b_pawnPos;
     // Bit set of files holding a passed pawn: bit f white, bit 16 + f black.
-    static int passers;
-    static int w_bestPromDist;
-    static int b_bestPromDist;
-    static int gamePhase;
+    static constinit thread_local int passers;
+    static constinit thread_local int w_bestPromDist;
+    static constinit thread_local int b_bestPromDist;
+    static constinit thread_local int gamePhase;
+
+    // The tables of the calling thread's evaluations; nullptr stands for the program's table.
+    static constinit thread_local EvalTable* threadEvalTable;
+    static constinit thread_local PawnTable* threadPawnTable;
+    static void useTables(EvalTable* evalTable, PawnTable* pawnTable) {
+        threadEvalTable = evalTable;
+        threadPawnTable = pawnTable;
+    }
 
     // ---- Entry points ----
 

@@ -7,7 +7,7 @@ class Board;
 // Static exchange evaluation: the material the side to move wins by a capture when both sides keep
 // recapturing on the target square with their least valuable attacker, each free to stop. X-rays
 // are found through any piece on the line. Values are in pawns internally, the result in
-// centipawns. One static work area: not re-entrant.
+// centipawns. One work area per thread: not re-entrant.
 class See {
 public:
     static int see(const Board& board, int move);
@@ -24,12 +24,12 @@ private:
     static void addWhite(int square);
     static void addBlack(int square);
 
-    static const Board* board;
-    static int move_from;
-    static int move_to;
-    static std::array<int, MAX_ATTACKERS> w_attackers;
-    static int w_attackers_total;
-    static std::array<int, MAX_ATTACKERS> b_attackers;
-    static int b_attackers_total;
-    static std::array<int, MAX_SCORES> scores;
+    static constinit thread_local const Board* board;
+    static constinit thread_local int move_from;
+    static constinit thread_local int move_to;
+    static constinit thread_local std::array<int, MAX_ATTACKERS> w_attackers;
+    static constinit thread_local int w_attackers_total;
+    static constinit thread_local std::array<int, MAX_ATTACKERS> b_attackers;
+    static constinit thread_local int b_attackers_total;
+    static constinit thread_local std::array<int, MAX_SCORES> scores;
 };

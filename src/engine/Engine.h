@@ -1,20 +1,28 @@
 #pragma once
 
 #include <array>
+#include <condition_variable>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "board/Move.h"
 
 class Board;
+class SearchThread;
 
-// The search: iterative deepening with aspiration windows at the root, a principal-variation
-// alpha-beta below it and a quiescence search at the horizon. All state lives in class-level
-// fields and is created anew by every search(), except current_depth, which carries over.
+// The engine a front end owns: the search on one or more threads. Thread 0, the main thread, runs
+// on the caller's thread inside search(); it keeps the clock, reads the input, prints the info
+// lines and decides when the search ends. The helpers are threads of their own, created by
+// setThreads and parked on a condition variable between searches (they use no processor time
+// then); each search wakes them on the same root, and they search it with the main thread through
+// the shared transposition table until the main thread stops them. The answer is the main
+// thread's, unless a helper completed a deeper iteration.
 //
-// Depths inside the search are sixteenths of a ply. Scores are from the side to move's view in
-// -32000..32000; a side mated at ply p scores p - 31999. Every node at ply p works in row p of
-// searchMoves; element 0 of the row also hands the node's best move back to its caller.
+// With one thread nothing but the main thread exists, and the search is the single-threaded one.
 class Engine {
 public:
     static constexpr int LINE_LENGTH = 128;
@@ -32,6 +40,10 @@ public:
     static constexpr int ORDER_SECONDARY_KILLER = 4000;
     static constexpr int ORDER_SKIP = -10000;
     static constexpr int ORDER_QUEEN_PROMOTION = 250000;
+
+    static constexpr int MULTIPV_MAX = ROW_SIZE;
+    static constexpr int THREADS_MIN = 1;
+    static constexpr int THREADS_MAX = 64;
 
     class LineEval {
     public:
@@ -63,7 +75,7 @@ public:
         bool clockGiven = false;   // the host sent the side's clock (even 0 or negative)
         bool safeClock = false;    // cap the budget so that the answer arrives before the clock ends
         int moveOverhead = 0;      // milliseconds the host and the pipe take from each move
-        std::int64_t nodes = 0;    // stop after about this many nodes
+        std::int64_t nodes = 0;    // stop after about this many nodes (of all threads)
         int mate = 0;              // stop once a mate in at most this many moves is found
         bool ponder = false;
         bool pollInput = false;    // read "stop", "isready" and "quit" even at a fixed depth
@@ -74,10 +86,32 @@ public:
         int searchMovesCount = 0;
     };
 
+    Engine();
+    // Stops and joins the helpers.
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
     // depth 0 means no depth limit; timeLeft, increment and movetime 0 mean not given.
     // A fixed-depth search made this way reads no input, as the speed tests need.
-    static LineEval search(Board& board, int depth, int timeLeft, int increment, int movetime, bool ponder);
-    static LineEval search(Board& board, const Limits& limits);
+    LineEval search(Board& board, int depth, int timeLeft, int increment, int movetime, bool ponder);
+    // "quit" during the search stops every thread, joins the helpers and ends the program.
+    LineEval search(Board& board, const Limits& limits);
+
+    // THREADS_MIN..THREADS_MAX search threads, the main thread included; between searches only.
+    // Throws std::invalid_argument outside the range, and keeps the threads it had.
+    void setThreads(int count);
+    int threads() const { return static_cast<int>(helpers.size()) + 1; }
+    // Nodes of the last search, every thread's.
+    std::int64_t nodes() const;
+    // Nodes the helpers have searched so far in the running search.
+    std::int64_t helperNodes() const;
+    // Forgets every search made: the depth carried between searches and the helpers' evaluation
+    // and pawn tables. The program's own tables are the caller's.
+    void forgetSearches();
+
+    SearchThread& mainThread() { return *main; }
+
     static int calculateTime(int timeLeft, int increment, int movetime);
     // The budget of a move: calculateTime's, shaped by movestogo and, with safeClock, cut to the
     // clock (or the movetime) less the move overhead. Never negative.
@@ -88,83 +122,42 @@ public:
     // Nodes (alpha-beta and quiescence alike) between two looks at the clock; the input is read
     // at most once a millisecond.
     static constexpr int POLL_INTERVAL = 32;
-
-    // Set by the poll: the host sent "stop" / "ponderhit" during the last search.
-    static bool stopReceived;
-    static bool ponderhitReceived;
-    // Best root move of the one-ply scoring of the last search, among the moves scored before any
-    // stop (0 when there was no legal move or none was scored): the answer when a search is stopped
-    // before its first iteration completes.
-    static int onePlyBestMove;
-    // The first root move of the last search in generation order: the answer when not even one
-    // root move was scored.
-    static int firstRootMove;
-    // Whether the last search is still in pondering mode (no "ponderhit" arrived).
-    static bool ponder;
-
-    // The search proper.
-    static Move alphaBetaRoot(Board& board, int depth, int alpha, int beta);
-    static int alphaBeta(Board& board, int depth, int alpha, int beta, bool allowNull, int ply);
-    static int quiescentSearch(Board& board, int alpha, int beta, int ply);
-    // multipv 0 gives the line of a one-line search; 1 and up add "multipv i" after the depth.
-    static std::string receiveThinking(const LineEval& result, std::int64_t startTime, int multipv = 0);
-    static bool shouldWeStop();
     // Stable insertion sort of moves[start..end-1], highest score first.
     static void sortMoves(Move* moves, int start, int end);
     // Mate distance in moves of an info line: positive when the side to move mates.
     static int mateIn(int eval);
     // Wall-clock milliseconds.
     static std::int64_t now();
-    // Empties the move table, killers and history tables in place.
-    static void resetSearchState();
 
-    // Search state.
-    static std::array<std::array<Move, ROW_SIZE>, PLY_ROWS> searchMoves;
-    static KillerMoves killers;
-    // Counted in 64 bits: a long search adds up more than the ratio's factor of 1000 leaves room
-    // for in 32 bits.
-    static std::array<std::array<std::int64_t, 128>, 128> historyValues;
-    static std::array<std::array<std::int64_t, 128>, 128> historyBetaHits;
-    static LineEval finalEval;
-    static int current_depth;
-    static int rootMovesCount;
-    static std::int64_t nodesSearched;
-    static std::int64_t totalNodesSearched;
-    static std::int64_t startTime;
-    static int timeForThisMove;
-    // Elapsed milliseconds after which the poll ends a timed search.
-    static int hardLimit;
-    static int moveTime;
-    static bool useFixedDepth;
-    static bool stopSearch;
-    static int nextTimeCheck;
-    // Whether the search polls at all, whether it reads the input, and whether the clock ends it.
-    static bool polling;
-    static bool readInput;
-    static bool uciExtras;
-    // Root moves alphaBetaRoot searches: the first rootSearchCount of the root row. Several lines
-    // leave the moves of the earlier lines past it.
-    static int rootSearchCount;
-    static int multiPV;
-    static constexpr int MULTIPV_MAX = ROW_SIZE;
-    static std::array<LineEval, MULTIPV_MAX> multiLines;
-    // The lines of the last iteration a several-line search completed, best first.
-    static std::array<LineEval, MULTIPV_MAX> completedLines;
-    static int completedLineCount;
-    // The deepest ply the current iteration reached, quiescence included.
-    static int selDepth;
-    static std::int64_t lastCurrmoveLine;
-    static bool timed;
-    static std::int64_t nodeLimit;
-    static int mateLimit;
-    static int depthLimit;
-    static std::int64_t lastInputPoll;
+    // What the last search left for the front end: the host sent "stop" / "ponderhit" during it;
+    // the best root move of its one-ply scoring among the moves scored before any stop (0 when
+    // there was no legal move or none was scored), the answer when a search is stopped before its
+    // first iteration completes; its first root move in generation order, the answer when not
+    // even one root move was scored; whether it is still in pondering mode.
+    bool stopReceived = false;
+    bool ponderhitReceived = false;
+    int onePlyBestMove = 0;
+    int firstRootMove = 0;
+    bool ponder = false;
 
 private:
-    struct Node;
-    static bool tryMove(Board& board, Node& node, int move, bool quietPhase);
-    static bool interrupted();
-    static void iterateMultiPV(Board& board, int depth);
-    static bool finishAfterIteration(int score, int depth);
-    static void printExtras();
+    struct Helper;
+    void helperLoop(Helper& helper);
+    // Ends the threads of the helpers (they must be idle) and forgets them.
+    void stopHelperThreads();
+    // Stops the helpers' search and waits until every one is idle again.
+    void stopHelpersAndWait();
+    // The deeper completed result of a helper, or nullptr when the main thread's stands.
+    const SearchThread* deeperHelper() const;
+
+    std::unique_ptr<SearchThread> main;
+    std::vector<std::unique_ptr<Helper>> helpers;
+    // Guards generation, busy and quitting: the helpers wait on `wake` for a new generation (a
+    // search) or for quitting, and the main thread on `idle` for busy to reach 0.
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::condition_variable idle;
+    std::uint64_t generation = 0;
+    int busy = 0;
+    bool quitting = false;
 };

@@ -158,7 +158,7 @@ void divideCommand(Board& board, const std::string& line) {
     }
 }
 
-void searchCommand(Board& board, const std::string& line) {
+void searchCommand(Engine& engine, Board& board, const std::string& line) {
     const std::vector<std::string> words = Text::split(line);
     if (words.size() < 2) {
         std::cerr << "Error: search needs a value and d (depth) or t (time)" << std::endl;
@@ -173,13 +173,13 @@ void searchCommand(Board& board, const std::string& line) {
     const std::string option = words.size() > 2 ? words[2] : "";
     if (option == "t" || option == "d") {
         const std::int64_t start = nowMillis();
-        if (option == "t") Engine::search(board, 0, 0, 0, *value, false);
+        if (option == "t") engine.search(board, 0, 0, 0, *value, false);
         else {
             // Reads "stop", "isready" and "quit" (and the end of input) like a timed search.
             Engine::Limits limits;
             limits.depth = *value;
             limits.pollInput = true;
-            Engine::search(board, limits);
+            engine.search(board, limits);
         }
         std::cout << "Time: " << Perft::convertMillis(nowMillis() - start) << std::endl;
     } else {
@@ -187,12 +187,12 @@ void searchCommand(Board& board, const std::string& line) {
     }
 }
 
-void speedCommand(const std::string& line, std::string::size_type prefixLength, bool ending) {
+void speedCommand(Engine& engine, const std::string& line, std::string::size_type prefixLength, bool ending) {
     const std::optional<int> depth = numberWord(line.substr(prefixLength), "the depth");
     if (!depth) return;
     if (*depth > 0) {
-        if (ending) Tests::speedTestEnding(*depth);
-        else Tests::speedTest(*depth);
+        if (ending) Tests::speedTestEnding(engine, *depth);
+        else Tests::speedTest(engine, *depth);
     } else {
         std::cout << "Depth needs to be higher than 0," << std::endl;
     }
@@ -223,7 +223,7 @@ void testsetCommand(std::string& testsetPath, const std::string& line) {
 }
 
 // One console line; false when no command accepts it.
-bool handleLine(Board& board, std::string& testsetPath, const std::string& line) {
+bool handleLine(Engine& engine, Board& board, std::string& testsetPath, const std::string& line) {
     if (line == "xboard") {
         std::cout << "The xboard protocol is not supported as of v1.0 of Varnolt" << std::endl;
     } else if (line == "quit") {
@@ -250,13 +250,13 @@ bool handleLine(Board& board, std::string& testsetPath, const std::string& line)
     } else if (Text::startsWith(line, "divide ")) {
         divideCommand(board, line);
     } else if (Text::startsWith(line, "search")) {
-        searchCommand(board, line);
+        searchCommand(engine, board, line);
     } else if (line == "eval") {
         Evaluation::printEval(board);
     } else if (Text::startsWith(line, "speedtest ")) {
-        speedCommand(line, 10, false);
+        speedCommand(engine, line, 10, false);
     } else if (Text::startsWith(line, "speedteste ")) {
-        speedCommand(line, 11, true);
+        speedCommand(engine, line, 11, true);
     } else if (Text::startsWith(line, "evalmirror")) {
         const std::vector<std::string> words = Text::split(line);
         if (words.size() <= 1) Tests::evalMirror(board);
@@ -294,6 +294,8 @@ void Uci::displayHelp(const std::string& command) {
 }
 
 void Uci::lineInput() {
+    // The console's search: one thread. It lives as long as the program, like the board.
+    static Engine engine;
     Board board;
     board.setupStart();
     std::string testsetPath;
@@ -307,14 +309,14 @@ void Uci::lineInput() {
             std::cout.flush();
             std::exit(0);
         }
-        handleConsoleLine(board, testsetPath, line);
+        handleConsoleLine(engine, board, testsetPath, line);
     }
 }
 
-void Uci::handleConsoleLine(Board& board, std::string& testsetPath, const std::string& line) {
+void Uci::handleConsoleLine(Engine& engine, Board& board, std::string& testsetPath, const std::string& line) {
     bool handled = false;
     try {
-        handled = handleLine(board, testsetPath, line);
+        handled = handleLine(engine, board, testsetPath, line);
     } catch (const std::exception& e) {
         // A command of the harness that fails on its input does not end the console.
         std::cerr << "Error: " << e.what() << std::endl;

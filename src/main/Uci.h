@@ -5,6 +5,7 @@
 #include "main/LineReader.h"
 
 class Board;
+class Engine;
 
 // The two text front ends: the console command loop and UCI mode. Every line the program reads
 // from standard input goes through `reader`, the console, UCI mode and the search's poll alike.
@@ -16,7 +17,7 @@ public:
     [[noreturn]] static void uci();        // UCI mode
     // One line of the console loop on its board and test-set path: the command the line names, or
     // "Command not found."; a command that fails on its input is reported on the error stream.
-    static void handleConsoleLine(Board& board, std::string& testsetPath, const std::string& line);
+    static void handleConsoleLine(Engine& engine, Board& board, std::string& testsetPath, const std::string& line);
     // Throws std::invalid_argument for an empty help line or one of more than two words.
     static void displayHelp(const std::string& command);
 

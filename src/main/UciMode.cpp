@@ -14,6 +14,7 @@
 #include "main/Book.h"
 #include "main/Settings.h"
 #include "main/Text.h"
+#include "engine/SearchThread.h"
 #include "main/Uci.h"
 
 namespace {
@@ -94,6 +95,8 @@ void UciMode::printGreeting() {
     printLine("option name UCI_Elo type spin default " + std::to_string(Strength::ELO_DEFAULT) + " min " +
               std::to_string(Strength::ELO_MIN) + " max " + std::to_string(Strength::ELO_MAX));
     printLine("option name UCI_Chess960 type check default false");
+    printLine("option name Threads type spin default 1 min " + std::to_string(Engine::THREADS_MIN) + " max " +
+              std::to_string(Engine::THREADS_MAX));
     printLine("uciok");
 }
 
@@ -152,7 +155,7 @@ void UciMode::setOption(const std::string& line) {
             if (longName == "Clear Hash") {
                 settings.clearHash();
                 // A fresh program's search: nothing of the last one is left.
-                Engine::current_depth = 0;
+                engine.forgetSearches();
                 return;
             }
         } catch (const std::exception& e) {
@@ -164,7 +167,9 @@ void UciMode::setOption(const std::string& line) {
     const std::string& name = words[2];
     const std::string& value = words[4];
     try {
-        if (name == "Hash") {
+        if (name == "Threads") {
+            engine.setThreads(optionNumber(value));
+        } else if (name == "Hash") {
             settings.setTranspositionTableSize(optionNumber(value));
         } else if (name == "EvalHash") {
             settings.setEvalTableSize(optionNumber(value));
@@ -289,13 +294,15 @@ bool UciMode::isLegal(int move, Board& board) {
 }
 
 void UciMode::chooseWeakerMove(Engine::LineEval& result) {
-    if (Engine::completedLineCount == 0) return;
-    const int chosen = strength.chooseLine(Engine::completedLines.data(), Engine::completedLineCount);
-    result = Engine::completedLines[chosen];
+    const SearchThread& lines = engine.mainThread();
+    if (lines.completedLineCount == 0) return;
+    const int chosen = strength.chooseLine(lines.completedLines.data(), lines.completedLineCount);
+    result = lines.completedLines[chosen];
 }
 
 void UciMode::waitLikeASearch() {
-    const std::int64_t until = Engine::startTime + static_cast<std::int64_t>(Engine::timeForThisMove) * 3 / 4;
+    const SearchThread& search = engine.mainThread();
+    const std::int64_t until = search.startTime + static_cast<std::int64_t>(search.timeForThisMove) * 3 / 4;
     std::string line;
     while (true) {
         const std::int64_t left = until - Engine::now();
@@ -316,14 +323,14 @@ int UciMode::ponderReply(Board& board) {
     return count > 0 ? moves[0].move : 0;
 }
 
-int UciMode::chooseMove(const Engine::LineEval& result, Board& board, bool searched) {
-    if (isLegal(result.line[0], board)) return result.line[0];
+int UciMode::chooseMove(const Engine::LineEval& result, Board& position, bool searched) const {
+    if (isLegal(result.line[0], position)) return result.line[0];
     // A search stopped before its first iteration completed: the best of the root moves it scored,
     // else its first root move (within any searchmoves).
-    if (searched && isLegal(Engine::onePlyBestMove, board)) return Engine::onePlyBestMove;
-    if (searched && isLegal(Engine::firstRootMove, board)) return Engine::firstRootMove;
+    if (searched && isLegal(engine.onePlyBestMove, position)) return engine.onePlyBestMove;
+    if (searched && isLegal(engine.firstRootMove, position)) return engine.firstRootMove;
     std::array<Move, 256> moves;
-    const int count = board.gen_allLegalMoves(moves.data(), 0);
+    const int count = position.gen_allLegalMoves(moves.data(), 0);
     return count > 0 ? moves[0].move : 0;
 }
 
@@ -389,17 +396,17 @@ void UciMode::go(const std::string& line) {
     }
     const bool searched = result.line[0] == 0;
     if (searched) {
-        Engine::stopReceived = false;
-        Engine::ponderhitReceived = false;
+        engine.stopReceived = false;
+        engine.ponderhitReceived = false;
         try {
-            result = Engine::search(board, search);
+            result = engine.search(board, search);
         } catch (const std::exception& e) {
             std::cerr << "Error: search failed: " << e.what() << std::endl;
             result = Engine::LineEval();
         }
         if (strength.limited) {
             chooseWeakerMove(result);
-            if (!limits.ponder && !limits.infinite && !Engine::stopReceived &&
+            if (!limits.ponder && !limits.infinite && !engine.stopReceived &&
                 (search.clockGiven || search.movetime != 0))
                 waitLikeASearch();
         }
@@ -428,7 +435,7 @@ void UciMode::go(const std::string& line) {
     // While pondering or searching without end, "bestmove" belongs after the host's "stop" (or
     // "ponderhit"): a search that ended on its own, or a book answer, waits for that word here.
     const bool released =
-        searched && (Engine::stopReceived || (limits.ponder && Engine::ponderhitReceived));
+        searched && (engine.stopReceived || (limits.ponder && engine.ponderhitReceived));
     if ((limits.ponder || limits.infinite) && !released) {
         std::string held;
         while (true) {

@@ -58,9 +58,10 @@ public:
     // unset), the words ponder and infinite, and searchmoves followed by move texts up to the next
     // of these words. Unknown words are passed over.
     static GoLimits parseGo(const std::string& line);
-    // The move to play: the search's first move when it is legal here, else the one-ply best move
-    // of the search just made (searched), else the first legal move; 0 when there is none.
-    static int chooseMove(const Engine::LineEval& result, Board& board, bool searched);
+    // The move to play on `position`: the search's first move when it is legal there, else the
+    // one-ply best move of the engine's search just made (searched), else the first legal move; 0
+    // when there is none.
+    int chooseMove(const Engine::LineEval& result, Board& position, bool searched) const;
     static bool isLegal(int move, Board& board);
     // A reply for the ponder move when the line has none: the table's move for the position after
     // `best` when it is legal there, else the first legal reply; 0 when there is none. The board
@@ -68,6 +69,8 @@ public:
     static int ponderReply(Board& board);
 
     Board board;
+    // The search, with its threads (the Threads option).
+    Engine engine;
     bool useBook = false;
     // Root lines per iteration (the MultiPV option).
     int multiPV = 1;

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "engine/Engine.h"
 #include "main/Settings.h"
 #include "main/Text.h"
 #include "main/Uci.h"
@@ -87,10 +88,14 @@ int main(int argc, char** argv) {
     }
     Settings::getInstance();
     if (benchDepth) {
-        Tests::bench(*benchDepth);
+        Engine engine;
+        Tests::bench(engine, *benchDepth);
         return 0;
     }
-    if (runTest) Tests::speedTest(10);
+    if (runTest) {
+        Engine engine;
+        Tests::speedTest(engine, 10);
+    }
     if (console) Uci::lineInput();
     Uci::uci();
 }

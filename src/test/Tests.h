@@ -5,6 +5,7 @@
 #include <string>
 
 class Board;
+class Engine;
 
 // The built-in checks: the evaluation mirror test, the two speed-test suites and the bench.
 class Tests {
@@ -15,11 +16,11 @@ public:
     static void evalMirror(Board& board);
     static void evalMirror(const std::string& path);
 
-    static void speedTest(int depth);
-    static void speedTestEnding(int depth);
+    static void speedTest(Engine& engine, int depth);
+    static void speedTestEnding(Engine& engine, int depth);
     // The speed test over the middle-game suite, closed by one line "N nodes M nps": N is the
     // same on every run and machine for a depth, so it serves as the search's signature.
-    static void bench(int depth);
+    static void bench(Engine& engine, int depth);
 
     static const std::array<const char*, 50> positions;
     static constexpr int positionsCount = 50;

@@ -12,7 +12,7 @@ namespace {
 // Searches every position of a suite to a fixed depth from cold tables, timing the whole run;
 // returns the nodes of all the searches together.
 template <std::size_t N>
-std::int64_t runSuite(const std::array<const char*, N>& suite, int count, int depth) {
+std::int64_t runSuite(Engine& engine, const std::array<const char*, N>& suite, int count, int depth) {
     Board board;
     const std::int64_t start = Engine::now();
     Settings& settings = Settings::getInstance();
@@ -24,10 +24,8 @@ std::int64_t runSuite(const std::array<const char*, N>& suite, int count, int de
         settings.getPawnHash().clear();
         settings.getEvalHash().clear();
         board.inputFen(suite[i]);
-        // A search of a position without a legal move leaves the counter alone.
-        Engine::totalNodesSearched = 0;
-        Engine::search(board, depth, 0, 0, 0, false);
-        nodes += Engine::totalNodesSearched;
+        engine.search(board, depth, 0, 0, 0, false);
+        nodes += engine.nodes();
     }
     std::cout << "Time: " << Perft::convertMillis(Engine::now() - start) << std::endl;
     return nodes;
@@ -139,13 +137,13 @@ const std::array<const char*, 46> Tests::endingPos = {
     "4kr2/R4p2/6p1/8/1K6/3B4/8/8 w - -",
 };
 
-void Tests::speedTest(int depth) { runSuite(positions, positionsCount, depth); }
+void Tests::speedTest(Engine& engine, int depth) { runSuite(engine, positions, positionsCount, depth); }
 
-void Tests::speedTestEnding(int depth) { runSuite(endingPos, endingPosCount, depth); }
+void Tests::speedTestEnding(Engine& engine, int depth) { runSuite(engine, endingPos, endingPosCount, depth); }
 
-void Tests::bench(int depth) {
+void Tests::bench(Engine& engine, int depth) {
     const std::int64_t start = Engine::now();
-    const std::int64_t nodes = runSuite(positions, positionsCount, depth);
+    const std::int64_t nodes = runSuite(engine, positions, positionsCount, depth);
     const std::int64_t elapsed = Engine::now() - start;
     // A run shorter than a millisecond counts as one.
     const std::int64_t nps = nodes * 1000 / (elapsed > 0 ? elapsed : 1);

@@ -13,7 +13,7 @@ constexpr int PV_WALK_LIMIT = 20;  // longest line collectPV follows
 
 TranspositionTable::TranspositionTable(int megabytes)
     : HASHSIZE(megabytes * 65536),
-      hashtable(static_cast<std::size_t>(HASHSIZE) * 4, 0),
+      hashtable(static_cast<std::size_t>(HASHSIZE) * 2, 0),
       slots(static_cast<std::uint64_t>(HASHSIZE)) {}
 
 void TranspositionTable::record(std::int64_t key, int depth, int kind, int score, int move) {
@@ -22,42 +22,41 @@ void TranspositionTable::record(std::int64_t key, int depth, int kind, int score
     const std::uint32_t word = (static_cast<std::uint32_t>(score) + 0x1FFFFu) | 0x40000u |
                                (static_cast<std::uint32_t>(kind) << 20) |
                                (static_cast<std::uint32_t>(depth) << 22);
-    hashtable[base] = static_cast<int>(word);
-    hashtable[base + 1] = move;
-    hashtable[base + 2] = upperHalf(key);
-    hashtable[base + 3] = lowerHalf(key);
+    const std::uint64_t data = word | (static_cast<std::uint64_t>(static_cast<std::uint32_t>(move)) << 32);
+    store(base, data);
+    store(base + 1, static_cast<std::uint64_t>(key) ^ data);
 }
 
 int TranspositionTable::hashfull() const {
     const int sample = HASHSIZE < 1000 ? HASHSIZE : 1000;
     int used = 0;
-    for (int i = 0; i < sample; ++i) used += hashtable[static_cast<std::size_t>(i) * 4] != 0 ? 1 : 0;
+    for (int i = 0; i < sample; ++i) used += static_cast<std::uint32_t>(load(static_cast<std::size_t>(i) * 2)) != 0;
     return sample > 0 ? used * 1000 / sample : 0;
 }
 
 bool TranspositionTable::entryExists(std::int64_t key) const {
-    const std::size_t base = slotOf(key);
-    return keyMatches(base, key) && hashtable[base] != 0;
+    Entry e;
+    return find(key, e) && e.word != 0;
 }
 
 int TranspositionTable::getDepth(std::int64_t key) const {
-    const std::size_t base = slotOf(key);
-    return keyMatches(base, key) ? depthOf(hashtable[base]) : 0;
+    Entry e;
+    return find(key, e) ? depthOf(e.word) : 0;
 }
 
 int TranspositionTable::getFlag(std::int64_t key) const {
-    const std::size_t base = slotOf(key);
-    return keyMatches(base, key) ? flagOf(hashtable[base]) : 0;
+    Entry e;
+    return find(key, e) ? flagOf(e.word) : 0;
 }
 
 int TranspositionTable::getEval(std::int64_t key) const {
-    const std::size_t base = slotOf(key);
-    return keyMatches(base, key) ? evalOf(hashtable[base]) : 0;
+    Entry e;
+    return find(key, e) ? evalOf(e.word) : 0;
 }
 
 int TranspositionTable::getMove(std::int64_t key) const {
-    const std::size_t base = slotOf(key);
-    return keyMatches(base, key) ? hashtable[base + 1] : 0;
+    Entry e;
+    return find(key, e) ? e.move : 0;
 }
 
 void TranspositionTable::clear() { std::fill(hashtable.begin(), hashtable.end(), 0); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -10,11 +11,16 @@
 
 class Board;
 
-// Direct-mapped: one 16-byte entry per slot (four ints), always replaced: the newest store wins,
-// whatever its depth. Word 0 packs score + 0x1FFFF in bits 0-17, a marker bit 18 (so a written
-// word is never 0), the bound kind in bits 20-21 and the depth in plies from bit 22; word 1 is the
-// move; words 2 and 3 are the upper and lower halves of the key. Mate scores are stored as
-// searched, with no adjustment for the ply. Slot = key mod HASHSIZE.
+// Direct-mapped: one 16-byte entry per slot, always replaced: the newest store wins, whatever its
+// depth. The entry is two 64-bit words. The data word holds the packed word in its low half and
+// the move in its high half; the packed word keeps score + 0x1FFFF in bits 0-17, a marker bit 18
+// (so a written word is never 0), the bound kind in bits 20-21 and the depth in plies from bit 22.
+// The check word is the key XOR the data word. Mate scores are stored as searched, with no
+// adjustment for the ply. Slot = key mod HASHSIZE.
+//
+// All search threads share one table without a lock: every word is read and written whole (as
+// relaxed atomics), and an entry counts as the key's only when its check word XOR its data word
+// gives the key, so an entry torn by two threads writing at once fails the test and is a miss.
 class TranspositionTable {
 public:
     static constexpr int HASH_EXACT = 0;
@@ -22,8 +28,14 @@ public:
     static constexpr int HASH_LOWER = 2;
     static constexpr int PV_LENGTH = 128;  // size of the line collectPV returns
 
+    // The two halves of a data word.
+    struct Entry {
+        int word = 0;
+        int move = 0;
+    };
+
     int HASHSIZE = 0;
-    std::vector<int, TableAllocator<int>> hashtable;
+    std::vector<std::uint64_t, TableAllocator<std::uint64_t>> hashtable;
 
     explicit TranspositionTable(int megabytes);
 
@@ -33,6 +45,7 @@ public:
     int getFlag(std::int64_t key) const;
     int getEval(std::int64_t key) const;
     int getMove(std::int64_t key) const;
+    // Not while a search runs.
     void clear();
     // Permille of the first thousand entries (all of them in a smaller table) ever written.
     int hashfull() const;
@@ -40,13 +53,17 @@ public:
     // unchanged afterwards. The rest of the line is 0.
     std::array<int, PV_LENGTH> collectPV(Board& board) const;
 
-    // The four words of the key's slot when words 2 and 3 hold this key, else nullptr: one slot
-    // computation for what the getters would read one by one.
-    const int* find(std::int64_t key) const {
-        const int* e = hashtable.data() + slotOf(key);
-        return e[2] == upperHalf(key) && e[3] == lowerHalf(key) ? e : nullptr;
+    // The key's entry, when the slot holds it: one slot computation for what the getters would
+    // read one by one.
+    bool find(std::int64_t key, Entry& entry) const {
+        const std::size_t base = slotOf(key);
+        const std::uint64_t data = load(base);
+        if ((load(base + 1) ^ data) != static_cast<std::uint64_t>(key)) return false;
+        entry.word = static_cast<int>(static_cast<std::uint32_t>(data));
+        entry.move = static_cast<int>(static_cast<std::uint32_t>(data >> 32));
+        return true;
     }
-    // Decoding of word 0 of an entry.
+    // Decoding of the packed word of an entry.
     static int depthOf(int word) { return word >> 22; }
     static int flagOf(int word) { return (word >> 20) & 3; }
     static int evalOf(int word) { return (word & 0x3FFFF) - 0x1FFFF; }
@@ -56,13 +73,14 @@ public:
 private:
     SlotIndex slots;
 
-    static int upperHalf(std::int64_t key) { return static_cast<int>(static_cast<std::uint64_t>(key) >> 32); }
-    static int lowerHalf(std::int64_t key) { return static_cast<int>(static_cast<std::uint32_t>(key)); }
-    // Index of word 0 of the key's slot: 4 * (key mod HASHSIZE).
+    // Index of the data word of the key's slot: 2 * (key mod HASHSIZE).
     std::size_t slotOf(std::int64_t key) const {
-        return static_cast<std::size_t>(slots.of(static_cast<std::uint64_t>(key))) * 4;
+        return static_cast<std::size_t>(slots.of(static_cast<std::uint64_t>(key))) * 2;
     }
-    bool keyMatches(std::size_t base, std::int64_t key) const {
-        return hashtable[base + 2] == upperHalf(key) && hashtable[base + 3] == lowerHalf(key);
+    std::uint64_t load(std::size_t i) const {
+        return std::atomic_ref<const std::uint64_t>(hashtable[i]).load(std::memory_order_relaxed);
+    }
+    void store(std::size_t i, std::uint64_t value) {
+        std::atomic_ref<std::uint64_t>(hashtable[i]).store(value, std::memory_order_relaxed);
     }
 };

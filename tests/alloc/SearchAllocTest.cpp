@@ -7,6 +7,7 @@
 #include "board/Board.h"
 #include "board/See.h"
 #include "engine/Engine.h"
+#include "engine/SearchThread.h"
 #include "main/Settings.h"
 #include "test/Tests.h"
 
@@ -15,37 +16,46 @@ extern std::int64_t allocationCount;
 
 namespace {
 
+// The engine of these tests, one for the whole run as a program has one: the depth it carries
+// from search to search is part of what they check.
+Engine& engine() {
+    static Engine e;
+    return e;
+}
+// Its main thread, for calling the search's parts directly.
+SearchThread& searcher() { return engine().mainThread(); }
+
 void prepare() {
     Settings& s = Settings::getInstance();
     s.getTranspositionTable().clear();
     s.getEvalHash().clear();
     s.getPawnHash().clear();
     s.getRepTable().clear();
-    Engine::resetSearchState();
-    Engine::useFixedDepth = true;
-    Engine::polling = false;
-    Engine::stopSearch = false;
-    Engine::current_depth = 1000;
-    Engine::nodesSearched = 0;
+    searcher().resetSearchState();
+    searcher().useFixedDepth = true;
+    searcher().polling = false;
+    searcher().stopSearch = false;
+    searcher().current_depth = 1000;
+    searcher().nodesSearched = 0;
 }
 
 TEST(SearchAllocTest, AlphaBetaQuiescenceAndSeeAllocateNothing) {
     Board board;
     board.inputFen(Tests::positions[0]);
     prepare();
-    Engine::alphaBeta(board, 5 * 16, -32000, 32000, true, 1);  // warm-up
+    searcher().alphaBeta(board, 5 * 16, -32000, 32000, true, 1);  // warm-up
     for (int i = 0; i < 10; ++i) {
         SCOPED_TRACE(Tests::positions[i]);
         board.inputFen(Tests::positions[i]);
         prepare();
         const std::int64_t before = allocationCount;
-        Engine::alphaBeta(board, 6 * 16, -32000, 32000, true, 1);
-        Engine::quiescentSearch(board, -32000, 32000, 1);
+        searcher().alphaBeta(board, 6 * 16, -32000, 32000, true, 1);
+        searcher().quiescentSearch(board, -32000, 32000, 1);
         std::array<Move, 256> moves;
         const int n = board.gen_caps(moves.data(), 0);
         for (int j = 0; j < n; ++j) See::see(board, moves[j].move);
         EXPECT_EQ(allocationCount - before, 0);
-        EXPECT_GT(Engine::nodesSearched, 1000);
+        EXPECT_GT(searcher().nodesSearched, 1000);
     }
 }
 
@@ -56,20 +66,46 @@ TEST(SearchAllocTest, SearchAllocatesOnlyPerIteration) {
     board.inputFen(Tests::positions[3]);
     prepare();
     testing::internal::CaptureStdout();
-    Engine::search(board, 3, 0, 0, 0, false);  // warm-up
+    engine().search(board, 3, 0, 0, 0, false);  // warm-up
     testing::internal::GetCapturedStdout();
 
     prepare();
     testing::internal::CaptureStdout();
     const std::int64_t before = allocationCount;
-    Engine::search(board, 7, 0, 0, 0, false);
+    engine().search(board, 7, 0, 0, 0, false);
     const std::int64_t used = allocationCount - before;
     const std::string out = testing::internal::GetCapturedStdout();
     long infoLines = 0;
     std::istringstream in(out);
     for (std::string l; std::getline(in, l);) infoLines += l.rfind("info ", 0) == 0;
     EXPECT_EQ(infoLines, 7);
-    EXPECT_GT(Engine::totalNodesSearched, 10000);
+    EXPECT_GT(searcher().totalNodesSearched, 10000);
+    EXPECT_LE(used, infoLines * 64) << used << " allocations for " << infoLines << " info lines";
+}
+
+// Helper threads allocate nothing while they search: the search on four threads allocates only
+// the main thread's info lines (the line of a helper's deeper result among them).
+TEST(SearchAllocTest, HelpersAllocateNothing) {
+    Engine threaded;
+    threaded.setThreads(4);
+    Board board;
+    board.inputFen(Tests::positions[3]);
+    prepare();
+    testing::internal::CaptureStdout();
+    threaded.search(board, 4, 0, 0, 0, false);  // warm-up
+    testing::internal::GetCapturedStdout();
+
+    prepare();
+    testing::internal::CaptureStdout();
+    const std::int64_t before = allocationCount;
+    threaded.search(board, 8, 0, 0, 0, false);
+    const std::int64_t used = allocationCount - before;
+    const std::string out = testing::internal::GetCapturedStdout();
+    long infoLines = 0;
+    std::istringstream in(out);
+    for (std::string l; std::getline(in, l);) infoLines += l.rfind("info ", 0) == 0;
+    EXPECT_GE(infoLines, 1);
+    EXPECT_GT(threaded.nodes(), threaded.mainThread().totalNodesSearched);
     EXPECT_LE(used, infoLines * 64) << used << " allocations for " << infoLines << " info lines";
 }
 

@@ -18,6 +18,7 @@
 
 #include "FuzzSupport.h"
 #include "board/Board.h"
+#include "engine/Engine.h"
 #include "main/Text.h"
 #include "main/Uci.h"
 
@@ -79,12 +80,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::fclose(out);
     }
     static Board board;
+    static Engine engine;
     board.setupStart();
     std::string testsetPath;
     for (const std::string& raw : fuzz::lines(data, size)) {
         const std::string line = cheapLine(raw, inputCopy);
         if (line.empty() && !raw.empty()) continue;
-        Uci::handleConsoleLine(board, testsetPath, line);
+        Uci::handleConsoleLine(engine, board, testsetPath, line);
         if (!board.consistencyFault().empty()) __builtin_trap();
         if (board.historyIndex != 0) __builtin_trap();  // every command leaves the history as it found it
     }

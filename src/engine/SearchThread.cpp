@@ -1,0 +1,817 @@
+#include "engine/SearchThread.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <iostream>
+#include <string>
+
+#include "board/Board.h"
+#include "board/Evaluation.h"
+#include "board/See.h"
+#include "def/Definitions.h"
+#include "main/Settings.h"
+#include "main/Uci.h"
+#include "transtable/EvalTable.h"
+#include "transtable/PawnTable.h"
+#include "transtable/RepTable.h"
+#include "transtable/TranspositionTable.h"
+#include "transtable/Zobrist.h"
+
+using D = Definitions;
+
+namespace {
+
+constexpr int ONE_PLY = 16;
+constexpr int INFINITE_SCORE = 32000;
+constexpr int MATE_SCORE = 31999;           // mated at ply p scores p - MATE_SCORE
+constexpr int MATE_IN_ONE = 31998;          // the side to move mates at once
+constexpr int MATE_THRESHOLD = 31000;       // beyond this a score is a mate score
+constexpr int PAWN_ENDING_PHASE = 256;
+constexpr int NULL_MOVE_DEPTH_LIMIT = 96;   // up to here the null move reduces by two plies, beyond by three
+constexpr int NULL_REDUCTION_SMALL = 48;
+constexpr int NULL_REDUCTION_LARGE = 64;
+constexpr int IID_MIN_PLIES = 5;
+constexpr int IID_REDUCTION = 32;
+constexpr int LMR_MIN_SEARCHED = 4;
+constexpr int LMR_MIN_DEPTH = 48;
+constexpr int ASPIRATION_WINDOW = 60;
+constexpr int FAIL_WIDEN_FIRST = 100;
+constexpr int FAIL_WIDEN_SECOND = 200;
+constexpr int MAX_ITERATIONS = 64;
+constexpr int PROGRESS_MIN_PLIES = 10;
+constexpr int PROGRESS_MIN_BUDGET = 1000;
+constexpr double SOFT_TIME_FRACTION = 0.9;
+constexpr int CURRMOVE_AFTER = 1000;        // ms before the root-move lines start
+constexpr int CURRMOVE_SPACING = 250;       // ms between two of them at least
+constexpr int HISTORY_RATIO_SCALE = 1000;
+constexpr int QS_VICTIM_FACTOR = 256;
+
+// The key the position will have after `move`, only to fetch the child's table slot ahead of
+// time: castling rights the move changes, promotions and the squares of en passant are left out,
+// and a wrong guess merely fetches a slot in vain.
+std::int64_t keyAfter(const Board& board, int move) {
+    const int from = Move::fromIndex(move);
+    const int to = Move::toIndex(move);
+    const int piece = Move::pieceMoving(move);
+    const int captured = Move::capture(move);
+    const int c = piece > 0 ? 0 : 1;
+    const auto& K = Zobrist::PIECES;
+    const int kind = (piece > 0 ? piece : -piece) - 1;
+    std::int64_t key = board.zobristKey ^ Zobrist::SIDE ^ K[kind][c][from] ^ K[kind][c][to];
+    if (captured != 0) key ^= K[(captured > 0 ? captured : -captured) - 1][1 - c][to];
+    if (board.enPassant != -1) key ^= Zobrist::EN_PASSANT[board.enPassant];
+    return key;
+}
+
+// The pawn key after `move`, for the same purpose and with the same shortcuts.
+std::int64_t pawnKeyAfter(const Board& board, int move) {
+    const int piece = Move::pieceMoving(move);
+    const int captured = Move::capture(move);
+    const int to = Move::toIndex(move);
+    const int c = piece > 0 ? 0 : 1;
+    const auto& K = Zobrist::PIECES;
+    std::int64_t key = board.pawnZobristKey;
+    if (piece == D::W_PAWN || piece == D::B_PAWN) key ^= K[5][c][Move::fromIndex(move)] ^ K[5][c][to];
+    if (captured == D::W_PAWN || captured == D::B_PAWN) key ^= K[5][1 - c][to];
+    return key;
+}
+
+}  // namespace
+
+// The working set of one alpha-beta node, kept on the stack.
+struct SearchThread::Node {
+    std::int64_t key;
+    int depth;
+    int plies;
+    int alpha;
+    int beta;
+    int ply;
+    int movesSearched;
+    int bestMove;
+    int bestScore;
+    int boundKind;
+    bool noReduction;
+    int cutScore;
+};
+
+SearchThread::SearchThread(int threadIndex, Engine* engine) : index(threadIndex), owner(engine) {
+    Settings& settings = Settings::getInstance();
+    transpositionTable = &settings.getTranspositionTable();
+    if (index == 0) {
+        repTable = &settings.getRepTable();
+        evalHash = &settings.getEvalHash();
+        pawnHash = &settings.getPawnHash();
+        return;
+    }
+    helperBoard = std::make_unique<Board>();
+    helperLimits = std::make_unique<Limits>();
+    ownRep = std::make_unique<RepTable>(settings.getRepTable().HASHSIZE);
+    ownEval = std::make_unique<EvalTable>(settings.getEval_size());
+    ownPawn = std::make_unique<PawnTable>(settings.getPawn_size());
+    repTable = ownRep.get();
+    evalHash = ownEval.get();
+    pawnHash = ownPawn.get();
+}
+
+SearchThread::~SearchThread() = default;
+
+// Fetches the slot the child of `move` will probe first: the transposition table when the child
+// searches at least a ply, the evaluation table when it is a quiescence node.
+inline void SearchThread::prefetchChild(const Board& board, int move, int childDepth) const {
+    const std::int64_t key = keyAfter(board, move);
+    if (childDepth >= ONE_PLY) {
+        repTable->prefetch(key);
+        transpositionTable->prefetch(key);
+    } else {
+        evalHash->prefetch(key);
+    }
+}
+
+void SearchThread::clearOwnTables() {
+    if (ownEval) ownEval->clear();
+    if (ownPawn) ownPawn->clear();
+}
+
+void SearchThread::prepareHelper(const Board& position, const Limits& limits) {
+    Settings& settings = Settings::getInstance();
+    *helperBoard = position;
+    *helperLimits = limits;
+    // The game so far and nothing of a search path: the main thread has not started yet.
+    *ownRep = settings.getRepTable();
+    // A table resized since the last search is followed at its new size, empty.
+    if (ownEval->HASHSIZE != settings.getEvalHash().HASHSIZE) *ownEval = EvalTable(settings.getEval_size());
+    if (ownPawn->HASHSIZE != settings.getPawnHash().HASHSIZE) *ownPawn = PawnTable(settings.getPawn_size());
+    stopSearch.store(false, std::memory_order_relaxed);
+    published.store(0, std::memory_order_relaxed);
+}
+
+void SearchThread::searchAsHelper() {
+    Evaluation::useTables(ownEval.get(), ownPawn.get());
+    think(*helperBoard, *helperLimits);
+    published.store(totalNodesSearched + nodesSearched, std::memory_order_relaxed);
+}
+
+std::int64_t SearchThread::reportedNodes() const {
+    return totalNodesSearched + (owner != nullptr ? owner->helperNodes() : 0);
+}
+
+void SearchThread::resetSearchState() {
+    for (auto& row : searchMoves) row.fill(Move{});
+    killers.clear();
+    for (auto& row : historyValues) row.fill(0);
+    for (auto& row : historyBetaHits) row.fill(0);
+}
+
+bool SearchThread::shouldWeStop() {
+    if (index != 0) {
+        // A helper only tells the main thread how far it got; the main thread stops it.
+        published.store(totalNodesSearched + nodesSearched, std::memory_order_relaxed);
+        return false;
+    }
+    const std::int64_t t = Engine::now();
+    if (!ponder && timed && t - startTime > hardLimit) return true;
+    if (!ponder && nodeLimit > 0 && reportedNodes() + nodesSearched >= nodeLimit) return true;
+    // The input once a millisecond at most: a look costs a system call.
+    if (!readInput || t == lastInputPoll) return false;
+    lastInputPoll = t;
+    LineReader& reader = Uci::reader;
+    if (reader.lineWaiting()) {
+        // Kept across polls so that reading a line reuses its buffer.
+        static std::string line;
+        if (!reader.readLine(line)) {
+            // End of input: nobody is left to send "stop".
+            stopReceived = true;
+            return true;
+        }
+        if (line == "stop") {
+            stopReceived = true;
+            return true;
+        }
+        if (line == "ponderhit") {
+            ponder = false;
+            ponderhitReceived = true;
+        } else if (line == "isready") {
+            std::cout << "readyok" << std::endl;
+        } else if (line == "quit") {
+            // The engine ends the program once every thread has stopped.
+            quitReceived = true;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string SearchThread::receiveThinking(const LineEval& result, std::int64_t start, int multipv) const {
+    return thinkingLine(result, start, multipv, current_depth);
+}
+
+std::string SearchThread::thinkingLine(const LineEval& result, std::int64_t start, int multipv, int depth) const {
+    std::string pv;
+    for (int i = 0; i < LINE_LENGTH && result.line[i] != 0; ++i) {
+        pv += Move::inputNotation(result.line[i]);
+        pv += ' ';
+    }
+    const std::int64_t elapsed = Engine::now() - start;
+    // Nodes per second of the time taken, a millisecond at least.
+    const std::int64_t nodes = reportedNodes();
+    const std::int64_t nps = nodes * 1000 / std::max<std::int64_t>(1, elapsed);
+    const int e = result.eval;
+    std::string text = "info score ";
+    if (e >= MATE_THRESHOLD || e <= -MATE_THRESHOLD) text += "mate " + std::to_string(Engine::mateIn(e));
+    else text += "cp " + std::to_string(e);
+    text += " depth " + std::to_string(depth);
+    if (multipv > 0) text += " multipv " + std::to_string(multipv);
+    text += " nodes " + std::to_string(nodes) + " nps " +
+            std::to_string(nps) + " time " + std::to_string(elapsed) + " pv " + pv;
+    return text;
+}
+
+SearchThread::LineEval SearchThread::search(Board& board, const Limits& limits) {
+    stopSearch.store(false, std::memory_order_relaxed);
+    return think(board, limits);
+}
+
+SearchThread::LineEval SearchThread::searchWithHelpers(Board& board, const Limits& limits) {
+    return think(board, limits);
+}
+
+SearchThread::LineEval SearchThread::think(Board& board, const Limits& limits) {
+    stopReceived = false;
+    ponderhitReceived = false;
+    quitReceived = false;
+    onePlyBestMove = 0;
+    firstRootMove = 0;
+    ponder = limits.ponder;
+
+    finalEval = LineEval();
+    completedDepth = 0;
+    totalNodesSearched = 0;
+    nodesSearched = 0;
+    resetSearchState();
+    Move* root = searchMoves[0].data();
+    if (board.gen_allLegalMoves(root, 0) == 0) return finalEval;
+
+    startTime = Engine::now();
+    lastInputPoll = startTime - 1;
+    const int depth = limits.depth;
+    const bool limitedOtherwise = depth != 0 || limits.nodes > 0 || limits.mate > 0;
+    timeForThisMove = Engine::budgetFor(limits);
+    // A safe budget is the time by which the answer is out: the search ends a little before it.
+    hardLimit = limits.safeClock ? timeForThisMove - Engine::ANSWER_RESERVE : timeForThisMove;
+    moveTime = limits.movetime;
+    nextTimeCheck = POLL_INTERVAL;
+    useFixedDepth = depth != 0;
+    // Only the clock, a movetime, or nothing at all (the short default budget) makes a timed search.
+    timed = limits.clockGiven || limits.movetime != 0 || !limitedOtherwise;
+    depthLimit = depth;
+    nodeLimit = limits.nodes > 0 ? limits.nodes : 0;
+    mateLimit = limits.mate > 0 ? limits.mate : 0;
+    // A pondering search polls at any depth limit, since only "stop" or "ponderhit" can end it.
+    // Input is read where the host asks for it, and in the timed searches that always read it.
+    readInput = limits.pollInput || ponder || !limitedOtherwise;
+    polling = !useFixedDepth || readInput || nodeLimit > 0;
+    nodesSearched = 0;
+    uciExtras = limits.uciExtras;
+    multiPV = std::clamp(limits.multiPV, 1, MULTIPV_MAX);
+    selDepth = 0;
+    lastCurrmoveLine = 0;
+    completedLineCount = 0;
+    if (index != 0) {
+        // A helper has no limits of its own: it searches one line until the main thread stops
+        // it, and polls only to tell its node count.
+        ponder = false;
+        timed = false;
+        timeForThisMove = 0;
+        useFixedDepth = false;
+        nodeLimit = 0;
+        mateLimit = 0;
+        readInput = false;
+        polling = true;
+        uciExtras = false;
+        multiPV = 1;
+    }
+    rootMovesCount = board.gen_allLegalMoves(root, 0);
+    if (limits.searchMovesCount > 0) {
+        // Keep the listed moves, in generation order; none of them legal means no restriction.
+        int kept = 0;
+        for (int i = 0; i < rootMovesCount; ++i) {
+            bool listed = false;
+            for (int j = 0; j < limits.searchMovesCount && !listed; ++j) listed = limits.searchMoves[j] == root[i].move;
+            if (listed) root[kept++] = root[i];
+        }
+        if (kept > 0) rootMovesCount = kept;
+    }
+    firstRootMove = root[0].move;
+    rootSearchCount = rootMovesCount;
+
+    // One-ply scores: the order of the first iteration. A move whose scoring a stop cut short
+    // has no score.
+    int bestOnePly = 0;
+    for (int i = 0; i < rootMovesCount; ++i) {
+        const int m = root[i].move;
+        board.makeMove(m);
+        root[i].score = -alphaBeta(board, ONE_PLY, -INFINITE_SCORE, INFINITE_SCORE, false, 1);
+        board.unmakeMove(m);
+        if (stopped()) break;
+        if (i == 0 || root[i].score > bestOnePly) {
+            bestOnePly = root[i].score;
+            onePlyBestMove = m;
+        }
+    }
+    if (stopped()) return finalEval;
+
+    // Half the helpers start a ply deeper, so that the threads spread over two depths.
+    current_depth = 1 + (index & 1);
+    if (multiPV > 1) {
+        iterateMultiPV(board, depth);
+        return finalEval;
+    }
+    int alpha = -INFINITE_SCORE;
+    int beta = INFINITE_SCORE;
+    int failLows = 0;
+    int failHighs = 0;
+    while (current_depth <= MAX_ITERATIONS) {
+        const Move best = alphaBetaRoot(board, current_depth * ONE_PLY, alpha, beta);
+        const int score = best.score;
+        if (stopped()) return finalEval;
+
+        if (score <= alpha) {
+            ++failLows;
+            if (failLows == 1) alpha -= FAIL_WIDEN_FIRST;
+            else if (failLows == 2) alpha -= FAIL_WIDEN_SECOND;
+            else alpha = -INFINITE_SCORE;
+            continue;
+        }
+        if (score >= beta) {
+            ++failHighs;
+            if (failHighs == 1) beta += FAIL_WIDEN_FIRST;
+            else if (failHighs == 2) beta += FAIL_WIDEN_SECOND;
+            else beta = INFINITE_SCORE;
+            continue;
+        }
+        if (best.move == 0) {
+            alpha = -INFINITE_SCORE;
+            beta = INFINITE_SCORE;
+            continue;
+        }
+
+        std::array<int, LINE_LENGTH> line = transpositionTable->collectPV(board);
+        line[0] = best.move;
+        finalEval = LineEval(line, score);
+        completedDepth = current_depth;
+        if (index == 0) {
+            printExtras();
+            std::cout << receiveThinking(finalEval, startTime) << std::endl;
+        }
+
+        alpha = score - ASPIRATION_WINDOW;
+        if (alpha <= -INFINITE_SCORE) alpha = -INFINITE_SCORE;
+        beta = score + ASPIRATION_WINDOW;
+        if (beta >= INFINITE_SCORE) beta = INFINITE_SCORE;
+
+        if (finishAfterIteration(score, depth)) return finalEval;
+
+        ++current_depth;
+        selDepth = 0;
+        failLows = 0;
+        failHighs = 0;
+    }
+    return finalEval;
+}
+
+// The stop rule after a completed iteration with this score.
+bool SearchThread::finishAfterIteration(int score, int depth) {
+    if (index != 0) {
+        // A helper that completes the depth asked for ends the search: its line is the answer.
+        // Not while pondering (the depth does not end that search) nor with several lines, which
+        // are the main thread's.
+        const bool depthDone = depthLimit > 0 && current_depth >= depthLimit;
+        if (depthDone && owner != nullptr && !helperLimits->ponder && helperLimits->multiPV <= 1)
+            owner->mainThread().stopSearch.store(true, std::memory_order_relaxed);
+        return score == MATE_IN_ONE || depthDone;
+    }
+    if (ponder) return false;
+    const std::int64_t elapsed = Engine::now() - startTime;
+    // At or past the limit: a negative limit, or one a pondering search went past before
+    // "ponderhit", would never be met by equality.
+    bool finish = score == MATE_IN_ONE;
+    if (useFixedDepth && current_depth >= depth) finish = true;
+    if (mateLimit > 0 && score >= MATE_THRESHOLD && Engine::mateIn(score) <= mateLimit) finish = true;
+    if (nodeLimit > 0 && reportedNodes() >= nodeLimit) finish = true;
+    if (timed) {
+        if (moveTime != 0) finish = finish || elapsed > timeForThisMove;
+        else finish = finish || static_cast<double>(elapsed) > SOFT_TIME_FRACTION * timeForThisMove;
+    }
+    return finish;
+}
+
+// What hosts show beside the lines, just before them: the deepest ply and how full the table is.
+void SearchThread::printExtras() const {
+    if (!uciExtras) return;
+    std::cout << "info depth " << current_depth << " seldepth " << std::max(selDepth, current_depth) << " hashfull "
+              << transpositionTable->hashfull() << std::endl;
+}
+
+// Several lines: every iteration searches the root once per line with the full window, the moves
+// of the earlier lines left out, and reports the lines best first. The first line is the result.
+void SearchThread::iterateMultiPV(Board& board, int depth) {
+    Move* row = searchMoves[0].data();
+    const int lines = std::min(multiPV, rootMovesCount);
+    while (current_depth <= MAX_ITERATIONS) {
+        for (int found = 0; found < lines; ++found) {
+            rootSearchCount = rootMovesCount - found;
+            const Move best = alphaBetaRoot(board, current_depth * ONE_PLY, -INFINITE_SCORE, INFINITE_SCORE);
+            if (stopped()) {
+                rootSearchCount = rootMovesCount;
+                return;
+            }
+            const int move = best.move != 0 ? best.move : row[0].move;
+            std::array<int, LINE_LENGTH> line{};
+            line[0] = move;
+            board.makeMove(move);
+            const std::array<int, TranspositionTable::PV_LENGTH> rest = transpositionTable->collectPV(board);
+            board.unmakeMove(move);
+            for (int k = 0; k + 1 < LINE_LENGTH && k < TranspositionTable::PV_LENGTH; ++k) line[k + 1] = rest[k];
+            multiLines[found] = LineEval(line, best.move != 0 ? best.score : -INFINITE_SCORE);
+            // The move leaves the searched range, the others keep their order.
+            int at = 0;
+            while (at < rootSearchCount && row[at].move != move) ++at;
+            const Move kept = row[at];
+            for (int k = at; k + 1 < rootSearchCount; ++k) row[k] = row[k + 1];
+            row[rootSearchCount - 1] = kept;
+        }
+        rootSearchCount = rootMovesCount;
+        std::stable_sort(multiLines.begin(), multiLines.begin() + lines,
+                         [](const LineEval& a, const LineEval& b) { return a.eval > b.eval; });
+        finalEval = multiLines[0];
+        std::copy(multiLines.begin(), multiLines.begin() + lines, completedLines.begin());
+        completedLineCount = lines;
+        completedDepth = current_depth;
+        printExtras();
+        for (int i = 0; i < lines; ++i) std::cout << receiveThinking(multiLines[i], startTime, i + 1) << std::endl;
+        if (finishAfterIteration(finalEval.eval, depth)) return;
+        ++current_depth;
+        selDepth = 0;
+    }
+}
+
+Move SearchThread::alphaBetaRoot(Board& board, int depth, int alpha, int beta) {
+    Move* row = searchMoves[0].data();
+    Move best(0, 0);
+
+    for (int i = 0; i < rootSearchCount; ++i) {
+        if (row[i].move == finalEval.line[0]) {
+            const Move t = row[i];
+            row[i] = row[0];
+            row[0] = t;
+        }
+    }
+    Engine::sortMoves(row, depth / ONE_PLY == 1 ? 0 : 1, rootSearchCount);
+
+    int bestScore = -INFINITE_SCORE;
+    int boundKind = TranspositionTable::HASH_UPPER;
+    int movesSearched = 0;
+    for (int i = 0; i < rootSearchCount; ++i) {
+        const int m = row[i].move;
+        board.makeMove(m);
+
+        if (depth / ONE_PLY > PROGRESS_MIN_PLIES && !stopped() && timeForThisMove > PROGRESS_MIN_BUDGET &&
+            (Engine::now() - startTime) * 2 > timeForThisMove) {
+            std::cout << "info currmove " << Move::inputNotation(m) << " currmovenumber " << (movesSearched + 1)
+                      << std::endl;
+        } else if (uciExtras && !stopped()) {
+            // After the first second, the root move being searched, a few times a second at most.
+            const std::int64_t elapsed = Engine::now() - startTime;
+            if (elapsed > CURRMOVE_AFTER && elapsed - lastCurrmoveLine >= CURRMOVE_SPACING) {
+                lastCurrmoveLine = elapsed;
+                std::cout << "info depth " << current_depth << " currmove " << Move::inputNotation(m)
+                          << " currmovenumber " << (movesSearched + 1) << std::endl;
+            }
+        }
+
+        int score;
+        if (movesSearched == 0) {
+            score = -alphaBeta(board, depth - ONE_PLY, -beta, -alpha, true, 1);
+        } else {
+            const int childDepth = movesSearched >= LMR_MIN_SEARCHED && depth > LMR_MIN_DEPTH && !board.isInCheck()
+                                       ? depth - 2 * ONE_PLY
+                                       : depth - ONE_PLY;
+            score = -alphaBeta(board, childDepth, -alpha - 1, -alpha, true, 1);
+            if (alpha < score && score < beta) score = -alphaBeta(board, depth - ONE_PLY, -beta, -alpha, true, 1);
+        }
+        ++movesSearched;
+        board.unmakeMove(m);
+
+        row[i].score = static_cast<int>(static_cast<std::uint32_t>(row[i].score) +
+                                        static_cast<std::uint32_t>(nodesSearched));
+        totalNodesSearched += nodesSearched;
+        nodesSearched = 0;
+
+        if (score > bestScore) {
+            bestScore = score;
+            if (score > alpha) {
+                alpha = score;
+                best = Move(m, score);
+                boundKind = TranspositionTable::HASH_EXACT;
+            }
+        }
+    }
+
+    transpositionTable->record(board.zobristKey, current_depth, boundKind, bestScore, best.move);
+    return best;
+}
+
+// Makes, searches and takes back one move of an alpha-beta node; true when it cut off.
+bool SearchThread::tryMove(Board& board, Node& node, int m, bool quietPhase) {
+    const int from = Move::fromIndex(m);
+    const int to = Move::toIndex(m);
+    const int piece = Move::pieceMoving(m);
+    // A pawn arriving on its seventh rank: nothing later at this node is reduced.
+    if ((piece == D::W_PAWN && Board::rank(to) == 6) || (piece == D::B_PAWN && Board::rank(to) == 1))
+        node.noReduction = true;
+
+    board.makeMove(m);
+    ++nodesSearched;
+    // The child's first table probe: the transposition table above the horizon, the evaluation
+    // table at it. Only a hint to the memory system.
+    if (node.depth > 2 * ONE_PLY - 1) {
+        repTable->prefetch(board.zobristKey);
+        transpositionTable->prefetch(board.zobristKey);
+    } else {
+        evalHash->prefetch(board.zobristKey);
+    }
+    const int kingSquare = board.toMove == D::WHITE_TO_MOVE ? board.b_king.pieces[0] : board.w_king.pieces[0];
+    if (board.isAttacked(kingSquare, board.toMove)) {
+        board.unmakeMove(m);
+        return false;
+    }
+    historyValues[from][to] += node.depth;
+
+    const int alpha = node.alpha;
+    const int beta = node.beta;
+    const int childPly = node.ply + 1;
+    int score;
+    if (node.movesSearched == 0) {
+        score = -alphaBeta(board, node.depth - ONE_PLY, -beta, -alpha, true, childPly);
+    } else {
+        const int childDepth = node.movesSearched >= LMR_MIN_SEARCHED && quietPhase && node.depth > LMR_MIN_DEPTH &&
+                                       !node.noReduction && !board.isInCheck()
+                                   ? node.depth - 2 * ONE_PLY
+                                   : node.depth - ONE_PLY;
+        score = -alphaBeta(board, childDepth, -alpha - 1, -alpha, true, childPly);
+        if (alpha < score && score < beta) score = -alphaBeta(board, node.depth - ONE_PLY, -beta, -alpha, true, childPly);
+    }
+    board.unmakeMove(m);
+    ++node.movesSearched;
+
+    if (score <= node.bestScore) return false;
+    if (score < beta) {
+        node.bestScore = score;
+        if (score > alpha) {
+            node.alpha = score;
+            node.bestMove = m;
+            node.boundKind = TranspositionTable::HASH_EXACT;
+        }
+        return false;
+    }
+
+    historyBetaHits[from][to] += node.depth;
+    if (!stopped())
+        transpositionTable->record(node.key, node.plies, TranspositionTable::HASH_LOWER, score, m);
+    searchMoves[node.ply][0].move = m;
+    repTable->removeRep(node.key);
+    if (Move::capture(m) == D::EMPTY_SQUARE) killers.addKiller(node.ply, m);
+    node.cutScore = score;
+    return true;
+}
+
+// Counts one node, alpha-beta and quiescence alike (a capture sequence full of checks can run far
+// longer than any budget), and polls every POLL_INTERVAL of them. Once stopped, every node returns
+// at once: its result is thrown away, and no further input may be read, since it belongs to the
+// front end.
+inline bool SearchThread::interrupted() {
+    if (stopSearch.load(std::memory_order_relaxed)) return true;
+    if (polling && --nextTimeCheck == 0) {
+        nextTimeCheck = POLL_INTERVAL;
+        if (shouldWeStop()) stopSearch.store(true, std::memory_order_relaxed);
+    }
+    return stopSearch.load(std::memory_order_relaxed);
+}
+
+int SearchThread::alphaBeta(Board& board, int depth, int alpha, int beta, bool allowNull, int ply) {
+    if (interrupted()) return 0;
+    if (ply > selDepth) selDepth = ply;
+    // The hard ply limit: no row is left below this node.
+    if (ply >= MAX_PLY) return Evaluation::evaluate(board);
+
+    TranspositionTable& tt = *transpositionTable;
+    RepTable& rep = *repTable;
+    const std::int64_t key = board.zobristKey;
+    int plies = depth / ONE_PLY;
+
+    // Draws by repetition (the game and the search path are both in the table) and fifty moves.
+    if (plies != current_depth && rep.repExists(key)) return 0;
+    if (board.movesFifty >= 100) return 0;
+
+    // Transposition cutoff, by the depth before the check extension.
+    TranspositionTable::Entry entry;
+    if (tt.find(key, entry) && entry.word != 0 && TranspositionTable::depthOf(entry.word) >= plies) {
+        const int flag = TranspositionTable::flagOf(entry.word);
+        const int eval = TranspositionTable::evalOf(entry.word);
+        if (flag == TranspositionTable::HASH_EXACT || (flag == TranspositionTable::HASH_UPPER && eval <= alpha) ||
+            (flag == TranspositionTable::HASH_LOWER && eval >= beta)) {
+            searchMoves[ply][0].move = entry.move;
+            return eval;
+        }
+    }
+
+    const bool inCheck = board.isInCheck();
+    if (inCheck) depth += ONE_PLY;
+    plies = depth / ONE_PLY;
+
+    if (plies <= 0) return quiescentSearch(board, alpha, beta, ply);
+
+    Node node{key, depth, plies, alpha, beta, ply, 0, 0, -INFINITE_SCORE, TranspositionTable::HASH_UPPER, false, 0};
+
+    // Null move, in null-window nodes outside pawn endings.
+    if (beta - alpha < 2 && allowNull && !inCheck && depth > ONE_PLY &&
+        Evaluation::getGamePhase(board) != PAWN_ENDING_PHASE) {
+        board.nullmoveToggle();
+        rep.prefetch(board.zobristKey);
+        tt.prefetch(board.zobristKey);
+        const int nullDepth = depth <= NULL_MOVE_DEPTH_LIMIT ? depth - NULL_REDUCTION_SMALL : depth - NULL_REDUCTION_LARGE;
+        const int r = -alphaBeta(board, nullDepth, -beta, -beta + 1, false, ply + 1);
+        board.nullmoveToggle();
+        if (r >= beta) return r;
+        // Passing would get us mated: a threat, so nothing here is reduced.
+        if (r <= -MATE_THRESHOLD) node.noReduction = true;
+    }
+
+    if (stopped()) return 0;
+
+    // Hash move, or one found by a shallower search of a principal-variation node.
+    // Probed again: the null-move search may have stored into this slot.
+    int hashMove = tt.find(key, entry) ? entry.move : 0;
+    if (hashMove != 0) {
+        if (!board.validateHashMove(hashMove)) hashMove = 0;
+    } else if (beta - alpha > 1 && plies >= IID_MIN_PLIES) {
+        alphaBeta(board, depth - IID_REDUCTION, alpha, beta, false, ply + 1);
+        hashMove = searchMoves[ply + 1][0].move;
+        if (hashMove != 0 && !board.validateHashMove(hashMove)) hashMove = 0;
+    }
+
+    if (hashMove != 0) prefetchChild(board, hashMove, depth - ONE_PLY);
+    rep.recordRep(key);
+
+    Move* row = searchMoves[ply].data();
+
+    // 1. The hash move.
+    if (hashMove != 0) {
+        row[0] = Move(hashMove, Engine::ORDER_HASH_MOVE);
+        if (tryMove(board, node, hashMove, false)) return node.cutScore;
+    }
+
+    // 2. Winning and even captures, by exchange value.
+    const int count = board.gen_caps(row, 0);
+    for (int i = 0; i < count; ++i) row[i].score = row[i].move == hashMove ? Engine::ORDER_SKIP : See::see(board, row[i].move);
+    Engine::sortMoves(row, 0, count);
+    int firstLosing = -1;
+    for (int i = 0; i < count; ++i) {
+        if (row[i].score < 0) {
+            firstLosing = i;
+            break;
+        }
+    }
+    const int goodEnd = firstLosing < 0 ? count : firstLosing;
+    if (goodEnd > 0 && row[0].score != Engine::ORDER_SKIP) prefetchChild(board, row[0].move, depth - ONE_PLY);
+    for (int i = 0; i < goodEnd; ++i) {
+        if (row[i].score == Engine::ORDER_SKIP) continue;
+        if (i + 1 < goodEnd) prefetchChild(board, row[i + 1].move, depth - ONE_PLY);
+        if (tryMove(board, node, row[i].move, false)) return node.cutScore;
+    }
+
+    // 3. Killers.
+    int primary = killers.getPrimary(ply);
+    int secondary = killers.getSecondary(ply);
+    int appended = count;
+    if (primary != hashMove && board.validateKiller(primary)) row[appended++] = Move(primary, Engine::ORDER_PRIMARY_KILLER);
+    else primary = 0;
+    if (secondary != hashMove && board.validateKiller(secondary))
+        row[appended++] = Move(secondary, Engine::ORDER_SECONDARY_KILLER);
+    else secondary = 0;
+    for (int i = count; i < appended; ++i) prefetchChild(board, row[i].move, depth - ONE_PLY);
+    for (int i = count; i < appended; ++i) {
+        if (tryMove(board, node, row[i].move, false)) return node.cutScore;
+    }
+
+    // 4. Quiet moves, by the share of their searches that cut off.
+    const int end = count + board.gen_noncaps(row, count);
+    for (int i = count; i < end; ++i) {
+        const int m = row[i].move;
+        if (m == 0 || m == hashMove || (primary != 0 && m == primary) || (secondary != 0 && m == secondary)) {
+            row[i].score = Engine::ORDER_SKIP;
+            continue;
+        }
+        const int f = Move::fromIndex(m);
+        const int t = Move::toIndex(m);
+        const std::int64_t tries = historyValues[f][t];
+        row[i].score = tries != 0 ? static_cast<int>(historyBetaHits[f][t] * HISTORY_RATIO_SCALE / tries) : 0;
+    }
+    Engine::sortMoves(row, count, end);
+    if (end > count && row[count].score != Engine::ORDER_SKIP) prefetchChild(board, row[count].move, depth - ONE_PLY);
+    for (int i = count; i < end; ++i) {
+        if (row[i].score == Engine::ORDER_SKIP) continue;
+        if (i + 1 < end) prefetchChild(board, row[i + 1].move, depth - ONE_PLY);
+        if (tryMove(board, node, row[i].move, true)) return node.cutScore;
+    }
+
+    // 5. Losing captures.
+    if (firstLosing >= 0) {
+        for (int i = firstLosing; i < count; ++i) {
+            if (row[i].score == Engine::ORDER_SKIP) continue;
+            if (tryMove(board, node, row[i].move, false)) return node.cutScore;
+        }
+    }
+
+    if (node.movesSearched > 0) {
+        if (!stopped()) tt.record(key, plies, node.boundKind, node.bestScore, node.bestMove);
+        row[0].move = node.bestMove;
+        rep.removeRep(key);
+        return node.alpha;
+    }
+
+    rep.removeRep(key);
+    if (inCheck) {
+        row[0].move = 0;
+        return ply - MATE_SCORE;
+    }
+    return 0;
+}
+
+int SearchThread::quiescentSearch(Board& board, int alpha, int beta, int ply) {
+    if (interrupted()) return 0;
+    if (ply > selDepth) selDepth = ply;
+    if (ply >= MAX_PLY) {
+        const int e = Evaluation::evaluate(board);
+        return e <= alpha ? alpha : (e >= beta ? beta : e);
+    }
+    const bool inCheck = board.isInCheck();
+    if (!inCheck) {
+        const int standPat = Evaluation::evaluate(board);
+        if (standPat > alpha) {
+            if (standPat >= beta) return beta;
+            alpha = standPat;
+        }
+    }
+
+    Move* row = searchMoves[ply].data();
+    int count;
+    if (!inCheck) {
+        count = board.gen_caps_and_promotions(row, 0);
+        for (int i = 0; i < count; ++i) {
+            const int m = row[i].move;
+            if (Move::moveType(m) == D::PROMOTION_QUEEN) row[i].score = Engine::ORDER_QUEEN_PROMOTION;
+            else
+                row[i].score = QS_VICTIM_FACTOR * Evaluation::PIECE_VALUE_ARRAY_ABS[Move::capture(m) + 7] -
+                               Evaluation::PIECE_VALUE_ARRAY_ABS[Move::pieceMoving(m) + 7];
+        }
+        Engine::sortMoves(row, 0, count);
+    } else {
+        count = board.gen_checkEvasions(row, 0);
+    }
+
+    const EvalTable& evalTable = *evalHash;
+    int movesSearched = 0;
+    // Every child's evaluation and pawn slot at once, so that the fetches overlap.
+    const PawnTable& pawnTable = *pawnHash;
+    for (int i = 0; i < count; ++i) {
+        evalTable.prefetch(keyAfter(board, row[i].move));
+        pawnTable.prefetch(pawnKeyAfter(board, row[i].move));
+    }
+    for (int i = 0; i < count; ++i) {
+        const int m = row[i].move;
+        // Exchange pruning, only where the capturer is worth more than its victim.
+        if (!inCheck && Move::moveType(m) != D::PROMOTION_QUEEN &&
+            Evaluation::PIECE_VALUE_ARRAY_ABS[Move::capture(m) + 7] <
+                Evaluation::PIECE_VALUE_ARRAY_ABS[Move::pieceMoving(m) + 7] &&
+            See::see(board, m) < 0)
+            continue;
+        board.makeMove(m);
+        ++nodesSearched;
+        evalTable.prefetch(board.zobristKey);
+        const int kingSquare = board.toMove == D::WHITE_TO_MOVE ? board.b_king.pieces[0] : board.w_king.pieces[0];
+        if (board.isAttacked(kingSquare, board.toMove)) {
+            board.unmakeMove(m);
+            continue;
+        }
+        ++movesSearched;
+        const int score = -quiescentSearch(board, -beta, -alpha, ply + 1);
+        board.unmakeMove(m);
+        if (score > alpha) {
+            if (score >= beta) return beta;
+            alpha = score;
+        }
+    }
+    if (inCheck && movesSearched == 0) return ply - MATE_SCORE;
+    return alpha;
+}
