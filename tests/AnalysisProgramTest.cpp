@@ -109,7 +109,9 @@ std::string bestmoveOf(const std::vector<std::string>& lines) {
 std::vector<std::string> stripTimes(const std::vector<std::string>& lines) {
     std::vector<std::string> out;
     static const std::regex TIMES(" nps [0-9]+ time [0-9]+");
-    for (const std::string& l : lines) out.push_back(std::regex_replace(l, TIMES, ""));
+    // The root-move lines come by the clock, after a second of a slow run.
+    for (const std::string& l : lines)
+        if (l.find(" currmove ") == std::string::npos) out.push_back(std::regex_replace(l, TIMES, ""));
     return out;
 }
 

@@ -234,8 +234,10 @@ TEST(ClockProgramTest, NodesTwiceSameResult) {
     for (std::vector<std::string>& run : runs) {
         s.engine->send("ucinewgame");
         s.engine->send("position startpos moves e2e4 e7e5 g1f3");
+        // The root-move lines come by the clock (after a second), the rest by the nodes.
         for (const std::string& l : s.go("go nodes 200000"))
-            run.push_back(std::regex_replace(l, std::regex(" nps [0-9]+ time [0-9]+"), ""));
+            if (l.find(" currmove ") == std::string::npos)
+                run.push_back(std::regex_replace(l, std::regex(" nps [0-9]+ time [0-9]+"), ""));
     }
     EXPECT_EQ(runs[0], runs[1]);
     EXPECT_GE(maxDepth(runs[0]), 5);
