@@ -320,7 +320,10 @@ def uci_script(rng, count):
         if line == "quit":
             line = "isready"
         if rng.random() < 0.01:
-            # A position full of checks and captures, searched on a clock.
+            # A position full of checks and captures, searched on a clock, with no more threads than
+            # a machine running this script has cores to spare (the random lines may have asked
+            # for dozens, and a thread that waits for a core cannot answer on time).
+            script.append(("setoption name Threads value %d" % rng.choice([1, 1, 2, 4]), ""))
             script.append(("position fen " + hostile.hostile_position(rng), ""))
             go, limit = rng.choice([("go movetime 100", 100), ("go movetime 30", 30),
                                     ("go wtime 1000 btime 1000", 1000), ("go wtime 200 btime 200 winc 50 binc 50", 200)])
