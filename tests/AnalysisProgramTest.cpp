@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "EngineProcess.h"
+#include "SessionLines.h"
 #include "PolyglotRecord.h"
 #include "board/Board.h"
 #include "main/Text.h"
@@ -25,9 +26,6 @@
 namespace {
 
 const char* const START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
-
-bool isBestmove(const std::string& line) { return line.rfind("bestmove ", 0) == 0; }
-std::string last(const std::vector<std::string>& lines) { return lines.empty() ? "" : lines.back(); }
 
 // The fields of an iteration line: "info score cp 25 depth 7 multipv 2 nodes ... pv e2e4 ...".
 struct Iteration {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "EngineProcess.h"
+#include "SessionLines.h"
 #include "board/Board.h"
 #include "main/Text.h"
 #include "main/Uci.h"
@@ -29,19 +30,6 @@ const char* const MATE_IN_TWO = "r1bqkbnr/3pp1p1/n1P4p/pB3p2/4P3/2N5/PPP2PPP/R1B
 
 // The longest a stopped or finished search may take to say so.
 constexpr int ANSWER_MS = 300;
-
-std::int64_t millisSince(std::chrono::steady_clock::time_point t) {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t).count();
-}
-
-bool isBestmove(const std::string& line) { return line.rfind("bestmove ", 0) == 0; }
-std::string last(const std::vector<std::string>& lines) { return lines.empty() ? "" : lines.back(); }
-
-int infoDepth(const std::string& line) {
-    static const std::regex DEPTH(R"(^info score (?:cp|mate) -?[0-9]+ depth ([0-9]+) )");
-    std::smatch m;
-    return std::regex_search(line, m, DEPTH) ? std::stoi(m[1]) : -1;
-}
 
 int maxDepth(const std::vector<std::string>& lines) {
     int depth = -1;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "EngineProcess.h"
+#include "SessionLines.h"
 #include "board/Board.h"
 #include "board/Move.h"
 #include "main/Text.h"
@@ -26,19 +27,6 @@ namespace {
 // The longest a stopped search may take to answer; the sanitized program runs several times
 // slower.
 int answerMs() { return std::getenv("VARNOLT_TSAN") != nullptr ? 1500 : 300; }
-
-std::int64_t millisSince(std::chrono::steady_clock::time_point t) {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t).count();
-}
-
-bool isBestmove(const std::string& line) { return line.rfind("bestmove ", 0) == 0; }
-std::string last(const std::vector<std::string>& lines) { return lines.empty() ? "" : lines.back(); }
-
-int infoDepth(const std::string& line) {
-    static const std::regex DEPTH(R"(^info score (?:cp|mate) -?[0-9]+ depth ([0-9]+) )");
-    std::smatch m;
-    return std::regex_search(line, m, DEPTH) ? std::stoi(m[1]) : -1;
-}
 
 int legalMoveCount(Board& board) {
     std::array<Move, 256> moves;

@@ -226,6 +226,11 @@ private:
     void makeCastle960(int move);
     void unmakeCastle960(int move);
     void moveCastlePieces(int c, int kingFrom, int rookFrom, int kingTo, int rookTo);
+    // The squares of a Chess960 castle and its colour (0 White, 1 Black).
+    struct Castle960Squares {
+        int kingFrom, rookFrom, kingTo, rookTo, c;
+    };
+    static Castle960Squares castle960Squares(int move);
     // Writes the legal Chess960 castling moves of the side to move at `out` (short, then long)
     // and returns the slot after them.
     [[gnu::noinline]] Move* genCastling960(Move* out);

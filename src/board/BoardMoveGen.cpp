@@ -236,15 +236,20 @@ void Board::unmakeSpecialMove(int move, int captured) {
 // Chess960 castling: the move runs from the king's square to its rook's; the king lands on the
 // g- or c-file, the rook on the f- or d-file of their first rank. Nothing is captured, so the
 // history keeps 0 as the captured piece, and both pieces keep their places in their lists.
+Board::Castle960Squares Board::castle960Squares(int move) {
+    Castle960Squares q;
+    q.kingFrom = Move::fromIndex(move);
+    q.rookFrom = Move::toIndex(move);
+    q.c = Move::pieceMoving(move) > 0 ? 0 : 1;
+    const int base = q.c == 0 ? 0 : 112;
+    const bool shortSide = Move::moveType(move) == D::SHORT_CASTLE;
+    q.kingTo = base + (shortSide ? 6 : 2);
+    q.rookTo = base + (shortSide ? 5 : 3);
+    return q;
+}
+
 void Board::makeCastle960(int move) {
-    const int kingFrom = Move::fromIndex(move);
-    const int rookFrom = Move::toIndex(move);
-    const int king = Move::pieceMoving(move);
-    const int wing = Move::moveType(move) - D::SHORT_CASTLE;
-    const int c = king > 0 ? 0 : 1;
-    const int base = c == 0 ? 0 : 112;
-    const int kingTo = base + (wing == 0 ? 6 : 2);
-    const int rookTo = base + (wing == 0 ? 5 : 3);
+    const auto [kingFrom, rookFrom, kingTo, rookTo, c] = castle960Squares(move);
     const int i = historyIndex;
     const auto& K = Zobrist::PIECES;
 
@@ -296,15 +301,8 @@ void Board::moveCastlePieces(int c, int kingFrom, int rookFrom, int kingTo, int 
 
 // After unmakeMove has restored the state and the keys.
 void Board::unmakeCastle960(int move) {
-    const int kingFrom = Move::fromIndex(move);
-    const int rookFrom = Move::toIndex(move);
-    const int king = Move::pieceMoving(move);
-    const int wing = Move::moveType(move) - D::SHORT_CASTLE;
-    const int c = king > 0 ? 0 : 1;
-    const int base = c == 0 ? 0 : 112;
-    const int kingTo = base + (wing == 0 ? 6 : 2);
-    const int rookTo = base + (wing == 0 ? 5 : 3);
-    moveCastlePieces(c, kingTo, rookTo, kingFrom, rookFrom);
+    const Castle960Squares q = castle960Squares(move);
+    moveCastlePieces(q.c, q.kingTo, q.rookTo, q.kingFrom, q.rookFrom);
 }
 
 void Board::updateCastleRights960(int piece, int from, int to, int& wc, int& bc) const {
