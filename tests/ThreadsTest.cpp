@@ -17,6 +17,7 @@
 #include "engine/Engine.h"
 #include "engine/SearchThread.h"
 #include "main/Settings.h"
+#include "main/UciMode.h"
 #include "test/Tests.h"
 
 namespace {
@@ -38,14 +39,7 @@ const Position POSITIONS[] = {
     {"stalemate", "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", false},
 };
 
-bool isLegal(Board& board, int move) {
-    if (move == 0) return false;
-    std::array<Move, 256> moves;
-    const int count = board.gen_allLegalMoves(moves.data(), 0);
-    for (int i = 0; i < count; ++i)
-        if (moves[i].move == move) return true;
-    return false;
-}
+bool isLegal(Board& board, int move) { return UciMode::isLegal(move, board); }
 
 void emptyTables() {
     Settings& s = Settings::getInstance();

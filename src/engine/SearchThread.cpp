@@ -270,7 +270,6 @@ SearchThread::LineEval SearchThread::think(Board& board, const Limits& limits) {
     // Input is read where the host asks for it, and in the timed searches that always read it.
     readInput = limits.pollInput || ponder || !limitedOtherwise;
     polling = !useFixedDepth || readInput || nodeLimit > 0;
-    nodesSearched = 0;
     uciExtras = limits.uciExtras;
     multiPV = std::clamp(limits.multiPV, 1, MULTIPV_MAX);
     selDepth = 0;

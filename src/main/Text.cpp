@@ -27,12 +27,16 @@ std::string Text::trim(const std::string& text) {
     return text.substr(begin, end - begin);
 }
 
-std::optional<int> Text::parseInt(const std::string& text) {
+namespace {
+
+// An optional "-" and decimal digits, the whole text, within the range of T.
+template <typename T>
+std::optional<T> parseDecimal(const std::string& text) {
     if (text.empty()) return std::nullopt;
     // from_chars accepts a leading '-' but not '+', which is what the rule wants.
     if (text[0] == '-' && (text.size() == 1 || !std::isdigit(static_cast<unsigned char>(text[1]))))
         return std::nullopt;
-    int value = 0;
+    T value = 0;
     const char* first = text.data();
     const char* last = text.data() + text.size();
     const auto [ptr, ec] = std::from_chars(first, last, value);
@@ -40,17 +44,11 @@ std::optional<int> Text::parseInt(const std::string& text) {
     return value;
 }
 
-std::optional<std::int64_t> Text::parseInt64(const std::string& text) {
-    if (text.empty()) return std::nullopt;
-    if (text[0] == '-' && (text.size() == 1 || !std::isdigit(static_cast<unsigned char>(text[1]))))
-        return std::nullopt;
-    std::int64_t value = 0;
-    const char* first = text.data();
-    const char* last = text.data() + text.size();
-    const auto [ptr, ec] = std::from_chars(first, last, value);
-    if (ec != std::errc() || ptr != last) return std::nullopt;
-    return value;
-}
+}  // namespace
+
+std::optional<int> Text::parseInt(const std::string& text) { return parseDecimal<int>(text); }
+
+std::optional<std::int64_t> Text::parseInt64(const std::string& text) { return parseDecimal<std::int64_t>(text); }
 
 bool Text::parseBool(const std::string& text) {
     if (text.size() != 4) return false;
