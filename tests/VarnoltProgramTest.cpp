@@ -90,7 +90,10 @@ TEST(VarnoltProgramTest, HelpPrintsTheUsageAndEndsTheProgram) {
 TEST(VarnoltProgramTest, VersionPrintsTheVersionAndEndsTheProgram) {
     const ProgramRun run = runProgram({"--version"}, "quit\n");
     EXPECT_EQ(run.status, std::optional<int>(0));
-    EXPECT_EQ(run.out, std::string("Varnolt ") + VARNOLT_VERSION + "\n");
+    // The version, then the licence.
+    EXPECT_EQ(run.out.substr(0, run.out.find('\n') + 1), std::string("Varnolt ") + VARNOLT_VERSION + "\n");
+    EXPECT_NE(run.out.find("GPL-3.0-or-later"), std::string::npos);
+    EXPECT_EQ(run.out.back(), '\n');
     EXPECT_EQ(run.err, "");
 }
 

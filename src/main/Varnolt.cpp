@@ -37,6 +37,11 @@ const char* const USAGE =
     "Other words are reported on the standard error stream and ignored. The opening book is the\n"
     "file performance.bin in the working directory.\n";
 
+const char* const LICENCE =
+    "Copyright (C) 2026 the Varnolt developers. Licence GPL-3.0-or-later: the GNU General Public\n"
+    "License, version 3 or any later version (the file COPYING). This is free software: you may\n"
+    "change and share it. There is no warranty, to the extent permitted by law.\n";
+
 }  // namespace
 
 // Program entry: UCI mode unless "-console" is given; "-debug" has no effect; "-test" runs the
@@ -83,7 +88,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (version) {
-        std::cout << "Varnolt " << VARNOLT_VERSION << std::endl;
+        std::cout << "Varnolt " << VARNOLT_VERSION << "\n" << LICENCE << std::flush;
         return 0;
     }
     Settings::getInstance();

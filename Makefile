@@ -1,0 +1,30 @@
+# A wrapper over the CMake build, for tools that build engines with make:
+#   make -j [EXE=path]    the release engine, copied to EXE (default: ./varnolt)
+#   make bench            the node signature: the last line of "varnolt bench"
+#   make test             the whole test suite, as the README's test command runs it
+#   make clean            removes the build folder
+# BUILD names the CMake build folder (default: build-make); CMAKE names cmake.
+BUILD ?= build-make
+CMAKE ?= cmake
+EXE ?= varnolt
+
+.PHONY: all build bench test clean
+
+all: build
+	mkdir -p $(dir $(EXE))
+	cp $(BUILD)/varnolt $(EXE)
+
+build:
+	$(CMAKE) -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DVARNOLT_TESTS=OFF
+	$(CMAKE) --build $(BUILD) --parallel
+
+bench: build
+	$(BUILD)/varnolt bench | tail -n 1
+
+test:
+	$(CMAKE) -S . -B $(BUILD)-tests -DCMAKE_BUILD_TYPE=Release -DVARNOLT_TESTS=ON
+	$(CMAKE) --build $(BUILD)-tests --parallel
+	ctest --test-dir $(BUILD)-tests --output-on-failure --no-tests=error -j4
+
+clean:
+	rm -rf $(BUILD) $(BUILD)-tests
