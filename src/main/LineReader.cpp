@@ -1,10 +1,8 @@
 #include "main/LineReader.h"
 
-#include <cerrno>
-#include <poll.h>
-#include <unistd.h>
+#include "platform/Platform.h"
 
-LineReader::LineReader(int fileDescriptor) : fd(fileDescriptor) {}
+LineReader::LineReader(int fileDescriptor) : fd(fileDescriptor) { Platform::rawInput(fd); }
 
 // Moves the unread bytes to the front and reads more after them; false at end of input or on a
 // read error (both end the input for good).
@@ -16,16 +14,13 @@ bool LineReader::fill() {
         start = 0;
     }
     if (end == BUFFER_SIZE) return true;  // a full buffer: the caller takes part of a long line
-    while (true) {
-        const ssize_t got = ::read(fd, buffer + end, static_cast<size_t>(BUFFER_SIZE - end));
-        if (got > 0) {
-            end += static_cast<int>(got);
-            return true;
-        }
-        if (got < 0 && errno == EINTR) continue;
-        eof = true;
-        return false;
+    const int got = Platform::readBytes(fd, buffer + end, BUFFER_SIZE - end);
+    if (got > 0) {
+        end += got;
+        return true;
     }
+    eof = true;
+    return false;
 }
 
 bool LineReader::readLine(std::string& line) {
@@ -56,10 +51,7 @@ bool LineReader::lineWaiting(int timeoutMs) {
             pendingCr = false;
         }
         if (start < end || eof) return true;
-        pollfd p{};
-        p.fd = fd;
-        p.events = POLLIN;
-        if (::poll(&p, 1, timeoutMs) <= 0 || (p.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) == 0) return false;
+        if (!Platform::inputReady(fd, timeoutMs)) return false;
         // Readable: this read does not block. It may bring only the LF of a CR LF pair, which is
         // no line, so look again.
         if (!fill()) return true;  // end of input: the next readLine answers at once

@@ -4,8 +4,9 @@
 
 // A buffered line reader over a file descriptor. Lines end at LF, CR or CR LF (a pending CR is
 // remembered so that the LF after it does not make an empty line). lineWaiting() answers without
-// blocking: unread bytes in the buffer, or poll() reporting input (end of input counts, so that
-// the next readLine returns false at once).
+// blocking: unread bytes in the buffer, or the platform layer reporting input (end of input counts,
+// so that the next readLine returns false at once). The descriptor delivers its bytes unchanged on
+// every system, so the line ends are the reader's alone.
 class LineReader {
 public:
     explicit LineReader(int fd);

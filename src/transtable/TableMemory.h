@@ -4,12 +4,11 @@
 #include <cstdlib>
 #include <new>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
+#include "platform/Platform.h"
 
 // Storage of the large hash tables: aligned to 2 MB and, where the system offers it, backed by
-// huge pages, so that a random probe costs one cache miss and not a page-table walk as well.
+// huge pages, so that a random probe costs one cache miss and not a page-table walk as well (the
+// platform layer knows how each system gives them). Small tables come from malloc.
 // Only where the memory lives changes; the vectors hold the same values.
 template <typename T>
 class TableAllocator {
@@ -29,15 +28,17 @@ public:
             if (p == nullptr) throw std::bad_alloc();
             return static_cast<T*>(p);
         }
-        const std::size_t rounded = (bytes + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
-        void* p = std::aligned_alloc(HUGE_PAGE, rounded);
+        void* p = Platform::allocateLarge(bytes, HUGE_PAGE);
         if (p == nullptr) throw std::bad_alloc();
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-        madvise(p, rounded, MADV_HUGEPAGE);  // a hint; refusal leaves ordinary pages
-#endif
         return static_cast<T*>(p);
     }
-    void deallocate(T* p, std::size_t) noexcept { std::free(p); }
+    // The count is the one allocate was given, so it tells which of the two gave the memory.
+    void deallocate(T* p, std::size_t n) noexcept {
+        if (n * sizeof(T) < HUGE_PAGE)
+            std::free(p);
+        else
+            Platform::freeLarge(p);
+    }
 
     template <typename U>
     bool operator==(const TableAllocator<U>&) const noexcept {
