@@ -49,7 +49,8 @@ def main():
         if args.windows != "none":
             emulated.append(("Windows under wine", [shutil.which("wine"), os.path.abspath(args.windows)], wine_env))
             # The first start makes the wine prefix; it is not measured.
-            subprocess.run(emulated[-1][1] + ["--version"], env=wine_env, stdout=subprocess.DEVNULL, check=True)
+            subprocess.run(emulated[-1][1] + ["--version"], env=wine_env, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL, check=True)
         if args.arm != "none":
             emulated.append(("ARM under qemu", [shutil.which("qemu-aarch64"), "-L", args.arm_sysroot,
                                                 os.path.abspath(args.arm)], env))

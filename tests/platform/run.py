@@ -297,7 +297,8 @@ def main():
             subprocess.run(["x86_64-w64-mingw32-g++-posix", "-O2", "-static", os.path.join(HERE, "GuiPipes.cpp"),
                             "-o", gui_pipes], check=True)
             started = time.monotonic()
-            subprocess.run([wine, exe, "--version"], env=wine_env, stdout=subprocess.DEVNULL, check=True)
+            subprocess.run([wine, exe, "--version"], env=wine_env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                           check=True)
             print(f"wine prefix made in {time.monotonic() - started:.1f} s", flush=True)
             runners.append(Runner("Windows under wine, Linux pipes", [wine, exe], wine_env, "\r\n", args.wine_scale))
             runners.append(Runner("Windows under wine, Windows pipes", [wine, gui_pipes, exe], wine_env, "\r\n",
