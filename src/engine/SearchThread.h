@@ -116,8 +116,6 @@ private:
     // for in 32 bits.
     std::array<std::array<std::int64_t, 128>, 128> historyValues{};
     std::array<std::array<std::int64_t, 128>, 128> historyBetaHits{};
-    // The answer so far and what the host said; result_.best is the last completed iteration's.
-    SearchResult result_{};
     int current_depth = 0;
     int rootMovesCount = 0;
     std::int64_t nodesSearched = 0;
@@ -132,7 +130,6 @@ private:
     // leave the moves of the earlier lines past it.
     int rootSearchCount = 0;
     int multiPV = 1;
-    std::array<LineEval, MULTIPV_MAX> multiLines{};
     // The deepest ply the current iteration reached, quiescence included.
     int selDepth = 0;
     std::int64_t lastCurrmoveLine = 0;
@@ -143,6 +140,11 @@ private:
     RepTable* repTable;
     EvalTable* evalHash;
     PawnTable* pawnHash;
+
+    // The lines of the iteration a several-line search is working on.
+    std::array<LineEval, MULTIPV_MAX> multiLines{};
+    // The answer so far and what the host said; result_.best is the last completed iteration's.
+    SearchResult result_{};
 
     const int index;
     Engine* owner;

@@ -296,9 +296,10 @@ void Uci::endProgram() {
 }
 
 void Uci::lineInput() {
-    // The console's search: one thread. It lives as long as the program, like the board.
-    static ConsoleHost host(reader);
-    static Engine engine(Settings::getInstance().getTables(), host);
+    // The console's search: one thread, reporting to the console. The loop never returns, so
+    // these live as long as the program, like the board.
+    ConsoleHost host(reader);
+    Engine engine(Settings::getInstance().getTables(), host);
     Board board;
     board.setupStart();
     std::string testsetPath;
