@@ -346,7 +346,7 @@ TEST(ConsoleTest, LineWithAnIllegalMoveIsRefusedWhole) {
 // A game on the console board keeps the plies of history the search needs, as one in UCI mode
 // does: the longest line is played and searched from, one move more is refused whole.
 TEST(ConsoleTest, LongestGameIsPlayedAndSearchedOneMoreMoveIsRefused) {
-    const int limit = Board::HISTORY_SIZE - Engine::MAX_PLY - 1;
+    const int limit = Board::HISTORY_SIZE - Search::MAX_PLY - 1;
     const char* const cycle[] = {"g1f3", "g8f6", "f3g1", "f6g8"};
     std::string longest = "move";
     for (int i = 0; i < limit; ++i) longest += std::string(" ") + cycle[i % 4];

@@ -12,16 +12,22 @@
 #include "board/Move.h"
 #include "def/Definitions.h"
 #include "engine/Engine.h"
+#include "engine/TimeControl.h"
 #include "engine/SearchThread.h"
 #include "main/Settings.h"
 #include "test/Tests.h"
+#include "ScriptedHost.h"
 
 namespace {
 
 // The engine of these tests, one for the whole run as a program has one: the depth it carries
 // from search to search is part of what they check.
+ScriptedHost& host() {
+    static ScriptedHost h;
+    return h;
+}
 Engine& engine() {
-    static Engine e;
+    static Engine e(Settings::getInstance().getTables(), host());
     return e;
 }
 // Its main thread, for calling the search's parts directly.
@@ -39,28 +45,12 @@ std::vector<std::string> lines(const std::string& text) {
     return out;
 }
 
-// Empties every table at its default size: the state of a fresh program.
-void freshTables() {
-    Settings& s = Settings::getInstance();
-    if (s.getTt_size() != 16) s.setTranspositionTableSize(16);
-    else s.getTranspositionTable().clear();
-    if (s.getEval_size() != 8) s.setEvalTableSize(8);
-    else s.getEvalHash().clear();
-    if (s.getPawn_size() != 8) s.setPawnTableSize(8);
-    else s.getPawnHash().clear();
-    s.getRepTable().clear();
-}
-
-// Search state for calling alphaBeta and quiescentSearch directly: empty tables, no polling, and a
-// current_depth that no node depth equals, so the repetition test always applies.
+// Search state for calling alphaBeta and quiescentSearch directly: the tables of a fresh program,
+// no polling, and an iteration depth that no node depth equals, so the repetition test always
+// applies.
 void directSearchState() {
-    freshTables();
-    searcher().resetSearchState();
-    searcher().useFixedDepth = true;
-    searcher().polling = false;
-    searcher().stopSearch = false;
-    searcher().current_depth = 1000;
-    searcher().nodesSearched = 0;
+    Settings::getInstance().useDefaultTables();
+    searcher().newSearch(1000);
 }
 
 // A search with its info lines captured.
@@ -121,8 +111,8 @@ TEST(EngineTest, AddKillerKeepsTwoDistinctMoves) {
     EXPECT_EQ(k.getPrimary(3), 100);
     EXPECT_EQ(k.getSecondary(3), 200);
     EXPECT_EQ(k.getPrimary(4), 0);
-    k.addKiller(Engine::MAX_PLY, 7);  // the deepest row exists
-    EXPECT_EQ(k.getPrimary(Engine::MAX_PLY), 7);
+    k.addKiller(Search::MAX_PLY, 7);  // the deepest row exists
+    EXPECT_EQ(k.getPrimary(Search::MAX_PLY), 7);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -138,7 +128,7 @@ TEST(EngineTest, CalculateTime) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.timeLeft << " " << c.increment << " " << c.movetime);
-        EXPECT_EQ(Engine::calculateTime(c.timeLeft, c.increment, c.movetime), c.expected);
+        EXPECT_EQ(TimeControl::calculateTime(c.timeLeft, c.increment, c.movetime), c.expected);
     }
 }
 
@@ -150,47 +140,8 @@ TEST(EngineTest, MateDistance) {
                               {-31998, -1}, {-31997, -1}, {-31996, -2}, {-31995, -2}, {-31994, -3}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.eval);
-        EXPECT_EQ(Engine::mateIn(c.eval), c.moves);
+        EXPECT_EQ(Search::mateIn(c.eval), c.moves);
     }
-}
-
-TEST(EngineTest, ReceiveThinkingFormat) {
-    Board board;
-    board.setupStart();
-    Engine::LineEval result;
-    result.line[0] = Move::createMove(D::W_PAWN, sq("e2"), sq("e4"), 0, 0, 0);
-    result.line[1] = Move::createMove(D::B_PAWN, sq("e7"), sq("e5"), 0, 0, 0);
-    searcher().current_depth = 3;
-    searcher().totalNodesSearched = 1234;
-
-    struct Case {
-        int eval;
-        const char* head;
-    };
-    constexpr Case cases[] = {{25, "info score cp 25 depth 3 nodes 1234 nps "},
-                              {-7, "info score cp -7 depth 3 nodes 1234 nps "},
-                              {30999, "info score cp 30999 depth 3 nodes 1234 nps "},
-                              {31998, "info score mate 1 depth 3 nodes 1234 nps "},
-                              {31996, "info score mate 2 depth 3 nodes 1234 nps "},
-                              {-31997, "info score mate -1 depth 3 nodes 1234 nps "},
-                              {-31995, "info score mate -2 depth 3 nodes 1234 nps "}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.eval);
-        result.eval = c.eval;
-        const std::string text = searcher().receiveThinking(result, Engine::now());
-        EXPECT_EQ(text.rfind(c.head, 0), 0u) << text;
-        EXPECT_TRUE(std::regex_match(text, std::regex(".* nps \\d+ time \\d+ pv e2e4 e7e5 $"))) << text;
-    }
-    // The rate of the time taken: 1234 nodes in 500 ms are 2468 a second, and no time at all
-    // counts as a millisecond (the node count once stood in for the rate under a second).
-    result.eval = 0;
-    EXPECT_EQ(searcher().receiveThinking(result, Engine::now() - 500).substr(0, 52),
-              std::string("info score cp 0 depth 3 nodes 1234 nps 2468 time 500"));
-    EXPECT_EQ(searcher().receiveThinking(result, Engine::now() + 5).substr(0, 50),
-              std::string("info score cp 0 depth 3 nodes 1234 nps 1234000 tim"));
-    // Several lines are numbered after the depth.
-    EXPECT_EQ(searcher().receiveThinking(result, Engine::now(), 2).rfind("info score cp 0 depth 3 multipv 2 nodes 1234 ", 0),
-              0u);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -235,7 +186,7 @@ TEST(EngineTest, QuiescenceExchangePruning) {
         Board board;
         board.inputFen(c.fen);
         searcher().quiescentSearch(board, -32000, 32000, 1);
-        EXPECT_EQ(searcher().nodesSearched, c.nodes);
+        EXPECT_EQ(searcher().pendingNodes(), c.nodes);
     }
 }
 
@@ -245,7 +196,7 @@ TEST(EngineTest, QuiescenceOrder) {
     // A quiet queen promotion, and a pawn and a rook that can each take the queen on b6.
     board.inputFen("4k3/6P1/1q6/2P5/8/8/8/1R2K3 w - - 0 1");
     searcher().quiescentSearch(board, -32000, 32000, 3);
-    const auto& row = searcher().searchMoves[3];
+    const auto& row = searcher().moveRow(3);
     EXPECT_EQ(row[0].score, Engine::ORDER_QUEEN_PROMOTION);
     EXPECT_EQ(Move::moveType(row[0].move), D::PROMOTION_QUEEN);
     EXPECT_EQ(row[1].score, 249500);  // pawn takes queen
@@ -293,10 +244,10 @@ TEST(EngineTest, AlphaBetaRepetitionAndTable) {
     rep.recordRep(board.zobristKey);
     EXPECT_EQ(searcher().alphaBeta(board, 48, -32000, 32000, true, 2), 0);
     // Unless the node's plies equal the iteration depth (the one-ply scoring of the next search).
-    searcher().current_depth = 3;
+    searcher().newSearch(3);
     EXPECT_EQ(searcher().alphaBeta(board, 48, -32000, 32000, true, 2), 31996);
     rep.clear();
-    searcher().current_depth = 1000;
+    searcher().newSearch(1000);
 
     // An exact entry of 5 plies answers a probe of 5 plies, before the check extension.
     board.inputFen("4k3/8/8/8/8/8/4q3/4K3 w - - 0 1");  // white is in check
@@ -317,13 +268,13 @@ TEST(EngineTest, NodeLeavesShallowerRowsAndBoard) {
     Board board;
     board.inputFen(Tests::positions[0]);
     for (int p = 0; p < 4; ++p)
-        for (Move& m : searcher().searchMoves[p]) m = Move(p + 1, -p);
+        for (Move& m : searcher().moveRow(p)) m = Move(p + 1, -p);
     const std::string fen = board.getFen();
     const std::int64_t key = board.zobristKey;
     const int index = board.historyIndex;
     searcher().alphaBeta(board, 6 * 16, -32000, 32000, true, 4);
     for (int p = 0; p < 4; ++p)
-        for (const Move& m : searcher().searchMoves[p]) ASSERT_TRUE(m.move == p + 1 && m.score == -p) << p;
+        for (const Move& m : searcher().moveRow(p)) ASSERT_TRUE(m.move == p + 1 && m.score == -p) << p;
     EXPECT_EQ(board.getFen(), fen);
     EXPECT_EQ(board.zobristKey, key);
     EXPECT_EQ(board.historyIndex, index);
@@ -335,13 +286,13 @@ TEST(EngineTest, HardPlyLimit) {
     Board board;
     board.inputFen(Tests::positions[4]);
     const int eval = Evaluation::evaluate(board);
-    EXPECT_EQ(searcher().alphaBeta(board, 10 * 16, -32000, 32000, true, Engine::MAX_PLY), eval);
-    EXPECT_EQ(searcher().quiescentSearch(board, -32000, 32000, Engine::MAX_PLY), eval);
-    EXPECT_EQ(searcher().quiescentSearch(board, eval + 1, eval + 2, Engine::MAX_PLY), eval + 1);
+    EXPECT_EQ(searcher().alphaBeta(board, 10 * 16, -32000, 32000, true, Search::MAX_PLY), eval);
+    EXPECT_EQ(searcher().quiescentSearch(board, -32000, 32000, Search::MAX_PLY), eval);
+    EXPECT_EQ(searcher().quiescentSearch(board, eval + 1, eval + 2, Search::MAX_PLY), eval + 1);
     // Nodes just above the limit search normally and stay inside every array.
     const std::string fen = board.getFen();
-    searcher().alphaBeta(board, 4 * 16, -32000, 32000, true, Engine::MAX_PLY - 3);
-    searcher().quiescentSearch(board, -32000, 32000, Engine::MAX_PLY - 1);
+    searcher().alphaBeta(board, 4 * 16, -32000, 32000, true, Search::MAX_PLY - 3);
+    searcher().quiescentSearch(board, -32000, 32000, Search::MAX_PLY - 1);
     EXPECT_EQ(board.getFen(), fen);
 }
 
@@ -349,23 +300,31 @@ TEST(EngineTest, HardPlyLimit) {
 // Whole searches.
 
 TEST(EngineTest, NoLegalMove) {
-    freshTables();
+    Settings::getInstance().useDefaultTables();
     Board board;
     for (const char* fen : {"7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1"}) {
         SCOPED_TRACE(fen);
-        board.inputFen(fen);
-        engine().onePlyBestMove = 12345;
+        // A search with moves first, so that every field of the result has something to forget.
+        Board other;
+        other.setupStart();
         testing::internal::CaptureStdout();
-        const Engine::LineEval r = engine().search(board, 5, 0, 0, 0, false);
+        ASSERT_NE(engine().search(other, 2, 0, 0, 0, false).onePlyBestMove, 0);
+        testing::internal::GetCapturedStdout();
+        board.inputFen(fen);
+        testing::internal::CaptureStdout();
+        const SearchResult& result = engine().search(board, 5, 0, 0, 0, false);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-        EXPECT_EQ(r.line[0], 0);
-        EXPECT_EQ(r.eval, 0);
-        EXPECT_EQ(engine().onePlyBestMove, 0);
+        EXPECT_EQ(result.best.line, LineEval().line);
+        EXPECT_EQ(result.best.eval, 0);
+        EXPECT_EQ(result.onePlyBestMove, 0);
+        EXPECT_EQ(result.firstRootMove, 0);
+        EXPECT_EQ(result.completedDepth, 0);
+        EXPECT_EQ(result.nodes, 0);
     }
 }
 
 TEST(EngineTest, InfoLinesPerIteration) {
-    freshTables();
+    Settings::getInstance().useDefaultTables();
     Board board;
     board.setupStart();
     std::vector<std::string> out = lines(searchOutput(board, 1));
@@ -386,11 +345,11 @@ TEST(EngineTest, InfoLinesPerIteration) {
         EXPECT_GE(nodes, lastNodes);
         lastNodes = nodes;
     }
-    EXPECT_EQ(searcher().totalNodesSearched, lastNodes);
+    EXPECT_EQ(searcher().nodes(), lastNodes);
 }
 
 TEST(EngineTest, MateInOneEndsTheSearch) {
-    freshTables();
+    Settings::getInstance().useDefaultTables();
     Board board;
     board.inputFen("7k/8/6K1/8/8/8/8/5Q2 w - - 0 1");
     std::vector<std::string> out = lines(searchOutput(board, 9));
@@ -400,27 +359,37 @@ TEST(EngineTest, MateInOneEndsTheSearch) {
 
 // The flags the front end reads are set afresh by every search.
 TEST(EngineTest, SearchResetsFrontEndFlags) {
-    freshTables();
+    Settings::getInstance().useDefaultTables();
     Board board;
     board.inputFen("4k3/8/8/3q4/4P3/8/8/4K3 w - - 0 1");
-    engine().stopReceived = true;
-    engine().ponderhitReceived = true;
-    engine().onePlyBestMove = 0;
+    // A pondering search that hears "ponderhit" and then "stop" leaves both flags set.
+    Limits pondering;
+    pondering.ponder = true;
+    pondering.movetime = 60000;
+    host().play({HostSignal::PONDERHIT, HostSignal::STOP});
     testing::internal::CaptureStdout();
-    const Engine::LineEval r = engine().search(board, 3, 0, 0, 0, false);
+    const SearchResult& first = engine().search(board, pondering);
     testing::internal::GetCapturedStdout();
-    EXPECT_FALSE(engine().stopReceived);
-    EXPECT_FALSE(engine().ponderhitReceived);
-    EXPECT_FALSE(engine().ponder);
+    ASSERT_TRUE(first.stopReceived);
+    ASSERT_TRUE(first.ponderhitReceived);
+    host().play({});
+    testing::internal::CaptureStdout();
+    const SearchResult& result = engine().search(board, 3, 0, 0, 0, false);
+    testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(result.stopReceived);
+    EXPECT_FALSE(result.ponderhitReceived);
+    EXPECT_FALSE(result.quitReceived);
+    EXPECT_FALSE(result.stillPondering);
     // The pawn takes the queen: the best one-ply score and the search's answer.
     const int exd5 = Move::createMove(D::W_PAWN, sq("e4"), sq("d5"), D::B_QUEEN, 0, 0);
-    EXPECT_EQ(engine().onePlyBestMove, exd5);
-    EXPECT_EQ(r.line[0], exd5);
+    EXPECT_EQ(result.onePlyBestMove, exd5);
+    EXPECT_EQ(result.best.line[0], exd5);
+    EXPECT_EQ(result.completedDepth, 3);
 }
 
 // The search takes back everything it does: board, keys, history and the repetition table.
 TEST(EngineTest, SearchLeavesBoardAndRepetitionTable) {
-    freshTables();
+    Settings::getInstance().useDefaultTables();
     Board board;
     board.setupStart();
     RepTable& rep = Settings::getInstance().getRepTable();
@@ -451,7 +420,7 @@ TEST(EngineTest, FixedDepthSearchIsRepeatable) {
     Board board;
     std::string first, second;
     for (std::string* out : {&first, &second}) {
-        freshTables();
+        Settings::getInstance().useDefaultTables();
         board.inputFen(Tests::positions[6]);
         *out = masked(searchOutput(board, 6));
     }
@@ -512,7 +481,7 @@ constexpr MateCase MATE_CASES[] = {
 TEST(EngineTest, FindsMates) {
     for (const MateCase& c : MATE_CASES) {
         SCOPED_TRACE(c.fen);
-        freshTables();
+        Settings::getInstance().useDefaultTables();
         Board board;
         board.inputFen(c.fen);
         const std::vector<std::string> out = lines(searchOutput(board, 2 * c.moves + 1));
@@ -531,7 +500,7 @@ constexpr int SIGNATURE_DEPTH = 5;
 constexpr std::int64_t NODE_SIGNATURE = 1104255;
 
 std::int64_t suiteNodes() {
-    freshTables();
+    Settings::getInstance().useDefaultTables();
     Settings& s = Settings::getInstance();
     Board board;
     std::int64_t sum = 0;
@@ -541,8 +510,7 @@ std::int64_t suiteNodes() {
         s.getPawnHash().clear();
         s.getEvalHash().clear();
         board.inputFen(fen);
-        engine().search(board, SIGNATURE_DEPTH, 0, 0, 0, false);
-        sum += searcher().totalNodesSearched;
+        sum += engine().search(board, SIGNATURE_DEPTH, 0, 0, 0, false).nodes;
     }
     testing::internal::GetCapturedStdout();
     return sum;
@@ -597,7 +565,7 @@ TEST(EngineTest, BudgetFitsTheClock) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.timeLeft << " " << c.increment << " " << c.movetime << " " << c.movesToGo
                                         << " " << c.safe << " " << c.overhead);
-        Engine::Limits limits;
+        Limits limits;
         limits.timeLeft = c.timeLeft;
         limits.increment = c.increment;
         limits.movetime = c.movetime;
@@ -605,30 +573,30 @@ TEST(EngineTest, BudgetFitsTheClock) {
         limits.clockGiven = c.clockGiven;
         limits.safeClock = c.safe;
         limits.moveOverhead = c.overhead;
-        EXPECT_EQ(Engine::budgetFor(limits), c.expected);
+        EXPECT_EQ(TimeControl::budgetFor(limits), c.expected);
     }
 }
 
 // A search cut short before its one-ply scoring is complete still names a legal move: the best
 // of those it scored, else the first root move.
 TEST(EngineTest, NodeLimitBeforeTheFirstIteration) {
-    freshTables();
+    Settings::getInstance().useDefaultTables();
     Board board;
     board.setupStart();
-    Engine::Limits limits;
+    Limits limits;
     limits.nodes = 1;
     testing::internal::CaptureStdout();
-    const Engine::LineEval r = engine().search(board, limits);
+    const SearchResult& result = engine().search(board, limits);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    EXPECT_EQ(r.line[0], 0);
-    EXPECT_NE(engine().firstRootMove, 0);
+    EXPECT_EQ(result.best.line[0], 0);
+    EXPECT_NE(result.firstRootMove, 0);
     // Every move scored before the stop is a root move; the first of all is always known.
     std::array<Move, 256> moves;
     const int count = board.gen_allLegalMoves(moves.data(), 0);
-    EXPECT_EQ(engine().firstRootMove, moves[0].move);
-    if (engine().onePlyBestMove != 0) {
+    EXPECT_EQ(result.firstRootMove, moves[0].move);
+    if (result.onePlyBestMove != 0) {
         bool found = false;
-        for (int i = 0; i < count; ++i) found = found || moves[i].move == engine().onePlyBestMove;
+        for (int i = 0; i < count; ++i) found = found || moves[i].move == result.onePlyBestMove;
         EXPECT_TRUE(found);
     }
 }
@@ -641,11 +609,11 @@ TEST(EngineTest, NodeLimitIsReproducible) {
         // order, and with them the order of the moves.
         Board board;
         board.inputFen("r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4");
-        freshTables();
-        Engine::Limits limits;
+        Settings::getInstance().useDefaultTables();
+        Limits limits;
         limits.nodes = 30000;
         testing::internal::CaptureStdout();
-        const Engine::LineEval r = engine().search(board, limits);
+        const LineEval r = engine().search(board, limits).best;
         std::string out = testing::internal::GetCapturedStdout();
         // Only the time and the rate may differ.
         out = std::regex_replace(out, std::regex(" nps [0-9]+ time [0-9]+"), "");
@@ -657,7 +625,7 @@ TEST(EngineTest, NodeLimitIsReproducible) {
 }
 
 TEST(EngineTest, SearchMovesRestrictTheRoot) {
-    freshTables();
+    Settings::getInstance().useDefaultTables();
     Board board;
     board.inputFen("4k3/8/8/3q4/4P3/8/8/4K3 w - - 0 1");  // exd5 wins the queen
     std::array<Move, 256> moves;
@@ -666,32 +634,32 @@ TEST(EngineTest, SearchMovesRestrictTheRoot) {
     for (int i = 0; i < count; ++i)
         if (Move::inputNotation(moves[i].move) == "e1f1") kingMove = moves[i].move;
     ASSERT_NE(kingMove, 0);
-    Engine::Limits limits;
+    Limits limits;
     limits.depth = 4;
     limits.searchMoves[0] = kingMove;
     limits.searchMovesCount = 1;
     testing::internal::CaptureStdout();
-    const Engine::LineEval r = engine().search(board, limits);
+    const SearchResult& restricted = engine().search(board, limits);
     testing::internal::GetCapturedStdout();
-    EXPECT_EQ(r.line[0], kingMove);
-    EXPECT_EQ(engine().firstRootMove, kingMove);
+    EXPECT_EQ(restricted.best.line[0], kingMove);
+    EXPECT_EQ(restricted.firstRootMove, kingMove);
     // A list without a legal move restricts nothing.
     limits.searchMoves[0] = kingMove + 1;
     testing::internal::CaptureStdout();
-    const Engine::LineEval all = engine().search(board, limits);
+    const LineEval all = engine().search(board, limits).best;
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(Move::inputNotation(all.line[0]), "e4d5");
 }
 
 // "go mate 2" on a mate in two ends with that mate, at no fixed depth and with no clock.
 TEST(EngineTest, MateLimitStopsAtTheMate) {
-    freshTables();
+    Settings::getInstance().useDefaultTables();
     Board board;
     board.inputFen("r1bqkbnr/3pp1p1/n1P4p/pB3p2/4P3/2N5/PPP2PPP/R1BQK1NR w KQkq - 0 7");
-    Engine::Limits limits;
+    Limits limits;
     limits.mate = 2;
     testing::internal::CaptureStdout();
-    const Engine::LineEval r = engine().search(board, limits);
+    const LineEval r = engine().search(board, limits).best;
     const std::vector<std::string> out = lines(testing::internal::GetCapturedStdout());
     ASSERT_FALSE(out.empty());
     EXPECT_EQ(out.back().rfind("info score mate 2 ", 0), 0u) << out.back();

@@ -25,13 +25,15 @@
 #include "main/UciMode.h"
 #include "test/Perft.h"
 #include "transtable/RepTable.h"
+#include "ScriptedHost.h"
 
 namespace {
 
 // The engine of these tests, one for the whole run as a program has one: the depth it carries
 // from search to search is part of what they check.
 Engine& engine() {
-    static Engine e;
+    static ScriptedHost host;
+    static Engine e(Settings::getInstance().getTables(), host);
     return e;
 }
 // Its main thread, for calling the search's parts directly.
@@ -180,13 +182,9 @@ TEST(HardeningTest, SearchPathStopsAtThePlyLimit) {
     const char* const fen = "1k6/ppp5/8/8/8/8/2QQQQ2/K7 w - - 0 1";
     Board board;
     board.inputFen(fen);
-    searcher().resetSearchState();
-    searcher().useFixedDepth = true;
-    searcher().polling = false;
-    searcher().stopSearch = false;
-    searcher().ponder = false;
+    searcher().newSearch(0);
     Settings::getInstance().getRepTable().clear();
-    for (const int ply : {Engine::MAX_PLY - 6, Engine::MAX_PLY - 2, Engine::MAX_PLY - 1, Engine::MAX_PLY}) {
+    for (const int ply : {Search::MAX_PLY - 6, Search::MAX_PLY - 2, Search::MAX_PLY - 1, Search::MAX_PLY}) {
         SCOPED_TRACE(ply);
         const int score = searcher().alphaBeta(board, 6 * 16, -32000, 32000, true, ply);
         EXPECT_GE(score, -32000);
@@ -198,7 +196,7 @@ TEST(HardeningTest, SearchPathStopsAtThePlyLimit) {
         EXPECT_EQ(board.historyIndex, 0);
     }
     // A whole search of the same position.
-    const Engine::LineEval result = engine().search(board, 5, 0, 0, 0, false);
+    const LineEval result = engine().search(board, 5, 0, 0, 0, false).best;
     EXPECT_TRUE(UciMode::isLegal(result.line[0], board));
     EXPECT_EQ(board.getFen(), fen);
     EXPECT_EQ(board.consistencyFault(), "");

@@ -19,8 +19,8 @@
 
 namespace {
 
-Engine::LineEval lineOf(int move, int eval) {
-    Engine::LineEval l;
+LineEval lineOf(int move, int eval) {
+    LineEval l;
     l.line[0] = move;
     l.eval = eval;
     return l;
@@ -45,7 +45,7 @@ TEST(StrengthTest, ChoiceStaysWithinTheMarginAndTakesMates) {
     s.setElo(Strength::ELO_MIN);
     s.setSeed(12345);
     const int margin = Strength::marginFor(Strength::ELO_MIN);
-    const Engine::LineEval lines[] = {lineOf(11, 50), lineOf(12, 40), lineOf(13, 50 - margin), lineOf(14, 50 - margin - 1)};
+    const LineEval lines[] = {lineOf(11, 50), lineOf(12, 40), lineOf(13, 50 - margin), lineOf(14, 50 - margin - 1)};
     std::map<int, int> chosen;
     for (int i = 0; i < 2000; ++i) ++chosen[s.chooseLine(lines, 4)];
     EXPECT_EQ(chosen.count(3), 0u);  // behind by more than the margin
@@ -53,13 +53,13 @@ TEST(StrengthTest, ChoiceStaysWithinTheMarginAndTakesMates) {
     EXPECT_GT(chosen[1], chosen[2]);
     EXPECT_GT(chosen[2], 0);
     // A mate is always played; a single line too.
-    const Engine::LineEval mate[] = {lineOf(21, 31998), lineOf(22, 31990), lineOf(23, 31900)};
+    const LineEval mate[] = {lineOf(21, 31998), lineOf(22, 31990), lineOf(23, 31900)};
     for (int i = 0; i < 200; ++i) EXPECT_EQ(s.chooseLine(mate, 3), 0);
     EXPECT_EQ(s.chooseLine(lines, 1), 0);
 }
 
 TEST(StrengthTest, FixedSeedRepeatsTheChoices) {
-    const Engine::LineEval lines[] = {lineOf(11, 10), lineOf(12, 5), lineOf(13, 0), lineOf(14, -5)};
+    const LineEval lines[] = {lineOf(11, 10), lineOf(12, 5), lineOf(13, 0), lineOf(14, -5)};
     std::vector<int> runs[2];
     for (std::vector<int>& run : runs) {
         Strength s;

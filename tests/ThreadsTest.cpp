@@ -18,6 +18,7 @@
 #include "engine/SearchThread.h"
 #include "main/Settings.h"
 #include "main/UciMode.h"
+#include "ScriptedHost.h"
 #include "test/Tests.h"
 
 namespace {
@@ -41,19 +42,11 @@ const Position POSITIONS[] = {
 
 bool isLegal(Board& board, int move) { return UciMode::isLegal(move, board); }
 
-void emptyTables() {
-    Settings& s = Settings::getInstance();
-    s.getTranspositionTable().clear();
-    s.getEvalHash().clear();
-    s.getPawnHash().clear();
-    s.getRepTable().clear();
-}
-
 // The info lines of a search, its result beside them.
-std::vector<std::string> searchLines(Engine& engine, Board& board, const Engine::Limits& limits,
-                                     Engine::LineEval* result = nullptr) {
+std::vector<std::string> searchLines(Engine& engine, Board& board, const Limits& limits,
+                                     LineEval* result = nullptr) {
     testing::internal::CaptureStdout();
-    const Engine::LineEval r = engine.search(board, limits);
+    const LineEval r = engine.search(board, limits).best;
     const std::string out = testing::internal::GetCapturedStdout();
     if (result != nullptr) *result = r;
     std::vector<std::string> lines;
@@ -69,19 +62,20 @@ std::int64_t nodesOf(const std::string& line) {
 }
 
 TEST(ThreadsTest, EveryThreadCountAnswersALegalLine) {
-    Engine engine;
+    ScriptedHost host;
+    Engine engine(Settings::getInstance().getTables(), host);
     for (const int threads : {2, 3, 4, 8}) {
         engine.setThreads(threads);
         ASSERT_EQ(engine.threads(), threads);
         for (const Position& p : POSITIONS) {
             SCOPED_TRACE(std::string(p.name) + " on " + std::to_string(threads) + " threads");
-            emptyTables();
+            Settings::getInstance().getTables().clear();
             Board board;
             board.inputFen(p.fen);
             const std::string fen = board.getFen();
-            Engine::Limits limits;
+            Limits limits;
             limits.depth = 6;
-            Engine::LineEval r;
+            LineEval r;
             searchLines(engine, board, limits, &r);
             // The caller's board is as it was.
             EXPECT_EQ(board.getFen(), fen);
@@ -92,7 +86,7 @@ TEST(ThreadsTest, EveryThreadCountAnswersALegalLine) {
             ASSERT_TRUE(isLegal(board, r.line[0])) << Move::inputNotation(r.line[0]);
             // Every move of the line is legal where it is played.
             int played = 0;
-            for (; played < Engine::LINE_LENGTH && r.line[played] != 0; ++played) {
+            for (; played < Search::LINE_LENGTH && r.line[played] != 0; ++played) {
                 ASSERT_TRUE(isLegal(board, r.line[played])) << played << " " << Move::inputNotation(r.line[played]);
                 board.makeMove(r.line[played]);
             }
@@ -103,21 +97,22 @@ TEST(ThreadsTest, EveryThreadCountAnswersALegalLine) {
     // The mate in one is found on any number of threads.
     Board board;
     board.inputFen(POSITIONS[3].fen);
-    Engine::Limits limits;
+    Limits limits;
     limits.depth = 4;
-    Engine::LineEval r;
+    LineEval r;
     searchLines(engine, board, limits, &r);
     EXPECT_EQ(Move::inputNotation(r.line[0]), "f1f8");
     EXPECT_EQ(r.eval, 31998);
 }
 
 TEST(ThreadsTest, InfoLinesCountTheHelpersNodes) {
-    Engine engine;
+    ScriptedHost host;
+    Engine engine(Settings::getInstance().getTables(), host);
     engine.setThreads(4);
-    emptyTables();
+    Settings::getInstance().getTables().clear();
     Board board;
     board.inputFen(Tests::positions[1]);
-    Engine::Limits limits;
+    Limits limits;
     limits.depth = 9;
     const std::vector<std::string> lines = searchLines(engine, board, limits);
     ASSERT_FALSE(lines.empty());
@@ -130,7 +125,7 @@ TEST(ThreadsTest, InfoLinesCountTheHelpersNodes) {
     }
     // The last line counts the main thread's nodes and what the helpers had done by then; the
     // total of the search, every thread's, is at least that and above the main thread's own.
-    const std::int64_t mainNodes = engine.mainThread().totalNodesSearched;
+    const std::int64_t mainNodes = engine.mainThread().nodes();
     EXPECT_GE(lastNodes, mainNodes);
     EXPECT_GE(engine.nodes(), lastNodes);
     EXPECT_GT(engine.nodes(), mainNodes);
@@ -142,16 +137,18 @@ TEST(ThreadsTest, InfoLinesCountTheHelpersNodes) {
 TEST(ThreadsTest, ThreadsChangedBetweenSearches) {
     Board board;
     board.inputFen(Tests::positions[4]);
-    Engine::Limits limits;
+    Limits limits;
     limits.depth = 6;
 
-    Engine single;
-    emptyTables();
+    ScriptedHost singleHost;
+    Engine single(Settings::getInstance().getTables(), singleHost);
+    Settings::getInstance().getTables().clear();
     searchLines(single, board, limits);
     const std::int64_t expected = single.nodes();
     ASSERT_GT(expected, 0);
 
-    Engine engine;
+    ScriptedHost host;
+    Engine engine(Settings::getInstance().getTables(), host);
     for (const int threads : {2, 8, 1, 5, 3, 1}) {
         SCOPED_TRACE(threads);
         engine.setThreads(threads);
@@ -159,14 +156,14 @@ TEST(ThreadsTest, ThreadsChangedBetweenSearches) {
         // The tables may change between searches too.
         Settings::getInstance().setEvalTableSize(threads % 2 == 0 ? 2 : 8);
         Settings::getInstance().setPawnTableSize(threads % 2 == 0 ? 1 : 8);
-        emptyTables();
-        Engine::LineEval r;
+        Settings::getInstance().getTables().clear();
+        LineEval r;
         searchLines(engine, board, limits, &r);
         EXPECT_TRUE(isLegal(board, r.line[0]));
     }
     Settings::getInstance().setEvalTableSize(8);
     Settings::getInstance().setPawnTableSize(8);
-    emptyTables();
+    Settings::getInstance().getTables().clear();
     engine.forgetSearches();
     // Set afresh: a search may leave the piece lists in another order, and with them the order
     // of the moves.
@@ -176,7 +173,8 @@ TEST(ThreadsTest, ThreadsChangedBetweenSearches) {
 }
 
 TEST(ThreadsTest, ThreadCountOutsideTheRangeIsRefused) {
-    Engine engine;
+    ScriptedHost host;
+    Engine engine(Settings::getInstance().getTables(), host);
     engine.setThreads(3);
     for (const int bad : {0, -1, Engine::THREADS_MAX + 1}) {
         SCOPED_TRACE(bad);
@@ -191,15 +189,16 @@ TEST(ThreadsTest, ThreadCountOutsideTheRangeIsRefused) {
 
 // The main thread reports several lines while the helpers search one.
 TEST(ThreadsTest, SeveralLinesOnSeveralThreads) {
-    Engine engine;
+    ScriptedHost host;
+    Engine engine(Settings::getInstance().getTables(), host);
     engine.setThreads(4);
-    emptyTables();
+    Settings::getInstance().getTables().clear();
     Board board;
     board.setupStart();
-    Engine::Limits limits;
+    Limits limits;
     limits.depth = 5;
     limits.multiPV = 3;
-    Engine::LineEval r;
+    LineEval r;
     const std::vector<std::string> lines = searchLines(engine, board, limits, &r);
     ASSERT_EQ(lines.size(), 15u);
     const std::regex line("info score cp -?[0-9]+ depth ([0-9]+) multipv ([0-9]) nodes .*");
@@ -215,14 +214,15 @@ TEST(ThreadsTest, SeveralLinesOnSeveralThreads) {
 
 // A node limit counts every thread's nodes.
 TEST(ThreadsTest, NodeLimitCountsEveryThread) {
-    Engine engine;
+    ScriptedHost host;
+    Engine engine(Settings::getInstance().getTables(), host);
     engine.setThreads(4);
-    emptyTables();
+    Settings::getInstance().getTables().clear();
     Board board;
     board.setupStart();
-    Engine::Limits limits;
+    Limits limits;
     limits.nodes = 200000;
-    Engine::LineEval r;
+    LineEval r;
     searchLines(engine, board, limits, &r);
     EXPECT_TRUE(isLegal(board, r.line[0]));
     EXPECT_GE(engine.nodes(), limits.nodes);
@@ -231,20 +231,21 @@ TEST(ThreadsTest, NodeLimitCountsEveryThread) {
 
 // Root moves named by the host bind the helpers too.
 TEST(ThreadsTest, SearchMovesBindEveryThread) {
-    Engine engine;
+    ScriptedHost host;
+    Engine engine(Settings::getInstance().getTables(), host);
     engine.setThreads(6);
-    emptyTables();
+    Settings::getInstance().getTables().clear();
     Board board;
     board.inputFen("4k3/8/8/3q4/4P3/8/8/4K3 w - - 0 1");  // exd5 wins the queen
     std::array<Move, 256> moves;
     const int count = board.gen_allLegalMoves(moves.data(), 0);
-    Engine::Limits limits;
+    Limits limits;
     limits.depth = 8;
     for (int i = 0; i < count; ++i)
         if (Move::inputNotation(moves[i].move) == "e1f1" || Move::inputNotation(moves[i].move) == "e1f2")
             limits.searchMoves[limits.searchMovesCount++] = moves[i].move;
     ASSERT_EQ(limits.searchMovesCount, 2);
-    Engine::LineEval r;
+    LineEval r;
     searchLines(engine, board, limits, &r);
     EXPECT_TRUE(r.line[0] == limits.searchMoves[0] || r.line[0] == limits.searchMoves[1])
         << Move::inputNotation(r.line[0]);

@@ -440,8 +440,8 @@ TEST(UciTest, ChooseMove) {
         {"R5k1/5ppp/8/8/8/8/8/6K1 b - - 1 1", "", "stale", true, ""},
         {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "", "stale", true, ""},
     };
-    // The one-ply move is what the mode's engine left from its last search.
-    const auto mode = std::make_unique<UciMode>();
+    // The one-ply move is what the search just made left; a book answer has no search.
+    const auto search = std::make_unique<SearchResult>();
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.fen) + " / " + c.searchMove + " / " + c.onePlyMove);
         Board board;
@@ -455,10 +455,10 @@ TEST(UciTest, ChooseMove) {
             if (text == "first") return moves[0].move;
             return text.empty() ? 0 : Uci::receiveMove(text, board);
         };
-        Engine::LineEval result;
+        LineEval result;
         result.line[0] = resolve(c.searchMove);
-        mode->engine.onePlyBestMove = resolve(c.onePlyMove);
-        const int move = mode->chooseMove(result, board, c.searched);
+        search->onePlyBestMove = resolve(c.onePlyMove);
+        const int move = UciMode::chooseMove(result, board, c.searched ? search.get() : nullptr);
         if (*c.expected) {
             ASSERT_GT(count, 1);
             EXPECT_EQ(move, resolve(c.expected));

@@ -1,22 +1,12 @@
 #include "engine/Engine.h"
 
-#include <algorithm>
-#include <chrono>
 #include <cstdint>
-#include <cstdlib>
-#include <iostream>
 #include <stdexcept>
 #include <string>
 
 #include "board/Board.h"
 #include "engine/SearchThread.h"
-
-namespace {
-
-constexpr int MATE_SCORE = 31999;      // mated at ply p scores p - MATE_SCORE
-constexpr int MATE_THRESHOLD = 31000;  // beyond this a score is a mate score
-
-}  // namespace
+#include "engine/TimeControl.h"
 
 // A helper: its search state and the thread that runs it. `seen` is the last search it was
 // woken for.
@@ -37,12 +27,6 @@ void Engine::KillerMoves::addKiller(int ply, int move) {
     primaryKillerss[ply] = move;
 }
 
-std::int64_t Engine::now() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
 void Engine::sortMoves(Move* moves, int start, int end) {
     for (int i = start + 1; i < end; ++i) {
         const Move m = moves[i];
@@ -55,45 +39,8 @@ void Engine::sortMoves(Move* moves, int start, int end) {
     }
 }
 
-int Engine::calculateTime(int timeLeft, int increment, int movetime) {
-    if (movetime != 0) return movetime;
-    int t = timeLeft / 40 + increment;
-    if (t >= timeLeft) t = timeLeft - 500;
-    if (t < 0) t = 100;
-    return t;
-}
-
-int Engine::budgetFor(const Limits& limits) {
-    int t;
-    if (limits.movetime == 0 && limits.movesToGo > 0 && limits.movesToGo < 40) {
-        // A repeating control: the moves left share the clock, and the last one keeps half of it.
-        t = limits.timeLeft / (limits.movesToGo + 1) + limits.increment;
-        if (t >= limits.timeLeft) t = limits.timeLeft - 500;
-        if (t < 0) t = 100;
-    } else {
-        t = calculateTime(limits.timeLeft, limits.increment, limits.movetime);
-    }
-    if (!limits.safeClock) return t;
-    // The answer must be out before the clock or the movetime runs out: keep back what the host
-    // and the pipe take.
-    const std::int64_t reserve = limits.moveOverhead;
-    std::int64_t cap = INT32_MAX;
-    if (limits.clockGiven) cap = static_cast<std::int64_t>(limits.timeLeft) - reserve;
-    if (limits.movetime != 0) cap = std::min(cap, static_cast<std::int64_t>(limits.movetime) - reserve);
-    if (t > cap) t = static_cast<int>(cap);
-    return t < 0 ? 0 : t;
-}
-
-int Engine::mateIn(int eval) {
-    if (eval >= MATE_THRESHOLD) {
-        const int d = MATE_SCORE - eval;
-        return d / 2 + d % 2;
-    }
-    const int p = eval + MATE_SCORE;
-    return -((p - p % 2) / 2 + p % 2);
-}
-
-Engine::Engine() : main(std::make_unique<SearchThread>(0, this)) {}
+Engine::Engine(Tables& tables, SearchHost& searchHost)
+    : tables_(tables), host(searchHost), main(std::make_unique<SearchThread>(0, this, tables, &searchHost)) {}
 
 Engine::~Engine() { stopHelperThreads(); }
 
@@ -105,7 +52,7 @@ void Engine::setThreads(int count) {
     stopHelperThreads();
     for (int i = 1; i < count; ++i) {
         auto helper = std::make_unique<Helper>();
-        helper->search = std::make_unique<SearchThread>(i, this);
+        helper->search = std::make_unique<SearchThread>(i, this, tables_, nullptr);
         helper->seen = generation;
         helpers.push_back(std::move(helper));
     }
@@ -148,34 +95,33 @@ std::int64_t Engine::helperNodes() const {
     return sum;
 }
 
-std::int64_t Engine::nodes() const { return main->totalNodesSearched + helperNodes(); }
+std::int64_t Engine::nodes() const { return main->nodes() + helperNodes(); }
 
 void Engine::forgetSearches() {
-    main->current_depth = 0;
+    main->forgetDepth();
     for (auto& helper : helpers) {
-        helper->search->current_depth = 0;
+        helper->search->forgetDepth();
         helper->search->clearOwnTables();
     }
 }
 
-Engine::LineEval Engine::search(Board& board, int depth, int timeLeft, int increment, int movetime, bool ponderArg) {
+const SearchResult& Engine::search(Board& board, int depth, int timeLeft, int increment, int movetime, bool ponder) {
     Limits limits;
     limits.depth = depth;
     limits.timeLeft = timeLeft;
     limits.increment = increment;
     limits.movetime = movetime;
-    limits.ponder = ponderArg;
+    limits.ponder = ponder;
     return search(board, limits);
 }
 
-Engine::LineEval Engine::search(Board& board, const Limits& limits) {
-    LineEval result;
+const SearchResult& Engine::search(Board& board, const Limits& limits) {
     if (helpers.empty()) {
-        result = main->search(board, limits);
+        main->search(board, limits);
     } else {
         // The helpers get the position before the main thread's search path is on its board.
         for (auto& helper : helpers) helper->search->prepareHelper(board, limits);
-        main->stopSearch.store(false, std::memory_order_relaxed);
+        main->clearStop();
         {
             std::lock_guard<std::mutex> lock(mutex);
             ++generation;
@@ -188,45 +134,38 @@ Engine::LineEval Engine::search(Board& board, const Limits& limits) {
                 Engine& engine;
                 ~StopHelpers() { engine.stopHelpersAndWait(); }
             } guard{*this};
-            result = main->searchWithHelpers(board, limits);
+            main->searchWithHelpers(board, limits);
         }
-        if (const SearchThread* deeper = deeperHelper(); deeper != nullptr && !main->quitReceived) {
-            result = deeper->finalEval;
-            std::cout << main->thinkingLine(result, main->startTime, 0, deeper->completedDepth) << std::endl;
+        if (const SearchThread* deeper = deeperHelper(limits); deeper != nullptr && !main->result().quitReceived) {
+            main->takeLine(deeper->result());
+            const SearchResult& taken = main->result();
+            host.reportLine({taken.best, taken.completedDepth, 0, main->reportedNodes(),
+                             TimeControl::now() - taken.startTime});
         }
     }
-    stopReceived = main->stopReceived;
-    ponderhitReceived = main->ponderhitReceived;
-    onePlyBestMove = main->onePlyBestMove;
-    firstRootMove = main->firstRootMove;
-    ponder = main->ponder;
-    if (main->quitReceived) {
-        stopHelperThreads();
-        std::cout.flush();
-        std::cerr.flush();
-        std::exit(0);
-    }
-    return result;
+    main->finishResult();
+    return main->result();
 }
 
 void Engine::stopHelpersAndWait() {
-    for (auto& helper : helpers) helper->search->stopSearch.store(true, std::memory_order_relaxed);
+    for (auto& helper : helpers) helper->search->requestStop();
     std::unique_lock<std::mutex> lock(mutex);
     idle.wait(lock, [&] { return busy == 0; });
 }
 
-const SearchThread* Engine::deeperHelper() const {
+const SearchThread* Engine::deeperHelper(const Limits& limits) const {
     // Several lines are the main thread's alone.
-    if (main->multiPV > 1) return nullptr;
+    if (limits.multiPV > 1) return nullptr;
     const SearchThread* best = nullptr;
-    int bestDepth = main->completedDepth;
+    int bestDepth = main->result().completedDepth;
     for (const auto& helper : helpers) {
         const SearchThread& h = *helper->search;
-        if (h.finalEval.line[0] == 0) continue;
-        if (h.completedDepth > bestDepth || (best != nullptr && h.completedDepth == bestDepth &&
-                                            h.finalEval.eval > best->finalEval.eval)) {
+        const SearchResult& r = h.result();
+        if (r.best.line[0] == 0) continue;
+        if (r.completedDepth > bestDepth ||
+            (best != nullptr && r.completedDepth == bestDepth && r.best.eval > best->result().best.eval)) {
             best = &h;
-            bestDepth = h.completedDepth;
+            bestDepth = r.completedDepth;
         }
     }
     return best;

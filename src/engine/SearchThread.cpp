@@ -2,18 +2,15 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <iostream>
-#include <string>
 
 #include "board/Board.h"
 #include "board/Evaluation.h"
 #include "board/See.h"
 #include "def/Definitions.h"
-#include "main/Settings.h"
-#include "main/Uci.h"
 #include "transtable/EvalTable.h"
 #include "transtable/PawnTable.h"
 #include "transtable/RepTable.h"
+#include "transtable/Tables.h"
 #include "transtable/TranspositionTable.h"
 #include "transtable/Zobrist.h"
 
@@ -22,10 +19,6 @@ using D = Definitions;
 namespace {
 
 constexpr int ONE_PLY = 16;
-constexpr int INFINITE_SCORE = 32000;
-constexpr int MATE_SCORE = 31999;           // mated at ply p scores p - MATE_SCORE
-constexpr int MATE_IN_ONE = 31998;          // the side to move mates at once
-constexpr int MATE_THRESHOLD = 31000;       // beyond this a score is a mate score
 constexpr int PAWN_ENDING_PHASE = 256;
 constexpr int NULL_MOVE_DEPTH_LIMIT = 96;   // up to here the null move reduces by two plies, beyond by three
 constexpr int NULL_REDUCTION_SMALL = 48;
@@ -40,7 +33,6 @@ constexpr int FAIL_WIDEN_SECOND = 200;
 constexpr int MAX_ITERATIONS = 64;
 constexpr int PROGRESS_MIN_PLIES = 10;
 constexpr int PROGRESS_MIN_BUDGET = 1000;
-constexpr double SOFT_TIME_FRACTION = 0.9;
 constexpr int CURRMOVE_AFTER = 1000;        // ms before the root-move lines start
 constexpr int CURRMOVE_SPACING = 250;       // ms between two of them at least
 constexpr int HISTORY_RATIO_SCALE = 1000;
@@ -94,20 +86,20 @@ struct SearchThread::Node {
     int cutScore;
 };
 
-SearchThread::SearchThread(int threadIndex, Engine* engine) : index(threadIndex), owner(engine) {
-    Settings& settings = Settings::getInstance();
-    transpositionTable = &settings.getTranspositionTable();
+SearchThread::SearchThread(int threadIndex, Engine* engine, Tables& searchTables, SearchHost* searchHost)
+    : index(threadIndex), owner(engine), tables(searchTables), host(searchHost) {
+    transpositionTable = &tables.transposition();
     if (index == 0) {
-        repTable = &settings.getRepTable();
-        evalHash = &settings.getEvalHash();
-        pawnHash = &settings.getPawnHash();
+        repTable = &tables.repetition();
+        evalHash = &tables.evaluation();
+        pawnHash = &tables.pawn();
         return;
     }
     helperBoard = std::make_unique<Board>();
     helperLimits = std::make_unique<Limits>();
-    ownRep = std::make_unique<RepTable>(settings.getRepTable().HASHSIZE);
-    ownEval = std::make_unique<EvalTable>(settings.getEval_size());
-    ownPawn = std::make_unique<PawnTable>(settings.getPawn_size());
+    ownRep = std::make_unique<RepTable>(tables.repetition().HASHSIZE);
+    ownEval = std::make_unique<EvalTable>(tables.evaluationMegabytes());
+    ownPawn = std::make_unique<PawnTable>(tables.pawnMegabytes());
     repTable = ownRep.get();
     evalHash = ownEval.get();
     pawnHash = ownPawn.get();
@@ -133,14 +125,13 @@ void SearchThread::clearOwnTables() {
 }
 
 void SearchThread::prepareHelper(const Board& position, const Limits& limits) {
-    Settings& settings = Settings::getInstance();
     *helperBoard = position;
     *helperLimits = limits;
     // The game so far and nothing of a search path: the main thread has not started yet.
-    *ownRep = settings.getRepTable();
+    *ownRep = tables.repetition();
     // A table resized since the last search is followed at its new size, empty.
-    if (ownEval->HASHSIZE != settings.getEvalHash().HASHSIZE) *ownEval = EvalTable(settings.getEval_size());
-    if (ownPawn->HASHSIZE != settings.getPawnHash().HASHSIZE) *ownPawn = PawnTable(settings.getPawn_size());
+    if (ownEval->HASHSIZE != tables.evaluation().HASHSIZE) *ownEval = EvalTable(tables.evaluationMegabytes());
+    if (ownPawn->HASHSIZE != tables.pawn().HASHSIZE) *ownPawn = PawnTable(tables.pawnMegabytes());
     stopSearch.store(false, std::memory_order_relaxed);
     published.store(0, std::memory_order_relaxed);
 }
@@ -162,133 +153,130 @@ void SearchThread::resetSearchState() {
     for (auto& row : historyBetaHits) row.fill(0);
 }
 
+void SearchThread::newSearch(int iterationDepth) {
+    resetSearchState();
+    timeControl = TimeControl();
+    clearStop();
+    nextTimeCheck = POLL_INTERVAL;
+    nodesSearched = 0;
+    totalNodesSearched = 0;
+    selDepth = 0;
+    current_depth = iterationDepth;
+}
+
+void SearchThread::finishResult() { result_.nodes = owner != nullptr ? owner->nodes() : totalNodesSearched; }
+
+void SearchThread::takeLine(const SearchResult& deeper) {
+    result_.best = deeper.best;
+    result_.completedDepth = deeper.completedDepth;
+}
+
 bool SearchThread::shouldWeStop() {
     if (index != 0) {
         // A helper only tells the main thread how far it got; the main thread stops it.
         published.store(totalNodesSearched + nodesSearched, std::memory_order_relaxed);
         return false;
     }
-    const std::int64_t t = Engine::now();
-    if (!ponder && timed && t - startTime > hardLimit) return true;
-    if (!ponder && nodeLimit > 0 && reportedNodes() + nodesSearched >= nodeLimit) return true;
-    // The input once a millisecond at most: a look costs a system call.
-    if (!readInput || t == lastInputPoll) return false;
+    const std::int64_t t = TimeControl::now();
+    if (timeControl.mustStop(t, [this] { return reportedNodes() + nodesSearched; })) return true;
+    // The input once a millisecond at most: a look costs the host a system call.
+    if (!timeControl.readsInput() || t == lastInputPoll) return false;
     lastInputPoll = t;
-    LineReader& reader = Uci::reader;
-    if (reader.lineWaiting()) {
-        // Kept across polls so that reading a line reuses its buffer.
-        static std::string line;
-        if (!reader.readLine(line)) {
-            // End of input: nobody is left to send "stop".
-            stopReceived = true;
+    switch (host->poll()) {
+        case HostSignal::STOP:
+            result_.stopReceived = true;
             return true;
-        }
-        if (line == "stop") {
-            stopReceived = true;
+        case HostSignal::PONDERHIT:
+            timeControl.ponderhit();
+            result_.ponderhitReceived = true;
+            result_.stillPondering = false;
+            return false;
+        case HostSignal::QUIT:
+            // The front end ends the program once every thread has stopped.
+            result_.quitReceived = true;
             return true;
-        }
-        if (line == "ponderhit") {
-            ponder = false;
-            ponderhitReceived = true;
-        } else if (line == "isready") {
-            std::cout << "readyok" << std::endl;
-        } else if (line == "quit") {
-            // The engine ends the program once every thread has stopped.
-            quitReceived = true;
-            return true;
-        }
+        case HostSignal::NONE:
+            break;
     }
     return false;
 }
 
-std::string SearchThread::receiveThinking(const LineEval& result, std::int64_t start, int multipv) const {
-    return thinkingLine(result, start, multipv, current_depth);
+// The line of a completed iteration, with every thread's nodes so far.
+void SearchThread::reportLine(const LineEval& line, int multipv) {
+    host->reportLine({line, current_depth, multipv, reportedNodes(), TimeControl::now() - timeControl.startTime()});
 }
 
-std::string SearchThread::thinkingLine(const LineEval& result, std::int64_t start, int multipv, int depth) const {
-    std::string pv;
-    for (int i = 0; i < LINE_LENGTH && result.line[i] != 0; ++i) {
-        pv += Move::inputNotation(result.line[i]);
-        pv += ' ';
+// What hosts show beside the lines, just before them: the deepest ply and how full the table is.
+void SearchThread::reportExtras() const {
+    if (!uciExtras) return;
+    host->reportExtras({current_depth, std::max(selDepth, current_depth), transpositionTable->hashfull()});
+}
+
+// The root move about to be searched, in the long iterations of a long search, or a few times a
+// second for a host that asked for the extras.
+void SearchThread::reportCurrmove(int move, int number) {
+    if (current_depth > PROGRESS_MIN_PLIES && timeControl.budget() > PROGRESS_MIN_BUDGET &&
+        (TimeControl::now() - timeControl.startTime()) * 2 > timeControl.budget()) {
+        host->reportCurrmove({move, number, 0});
+    } else if (uciExtras) {
+        // After the first second, the root move being searched, a few times a second at most.
+        const std::int64_t elapsed = TimeControl::now() - timeControl.startTime();
+        if (elapsed > CURRMOVE_AFTER && elapsed - lastCurrmoveLine >= CURRMOVE_SPACING) {
+            lastCurrmoveLine = elapsed;
+            host->reportCurrmove({move, number, current_depth});
+        }
     }
-    const std::int64_t elapsed = Engine::now() - start;
-    // Nodes per second of the time taken, a millisecond at least.
-    const std::int64_t nodes = reportedNodes();
-    const std::int64_t nps = nodes * 1000 / std::max<std::int64_t>(1, elapsed);
-    const int e = result.eval;
-    std::string text = "info score ";
-    if (e >= MATE_THRESHOLD || e <= -MATE_THRESHOLD) text += "mate " + std::to_string(Engine::mateIn(e));
-    else text += "cp " + std::to_string(e);
-    text += " depth " + std::to_string(depth);
-    if (multipv > 0) text += " multipv " + std::to_string(multipv);
-    text += " nodes " + std::to_string(nodes) + " nps " +
-            std::to_string(nps) + " time " + std::to_string(elapsed) + " pv " + pv;
-    return text;
 }
 
-SearchThread::LineEval SearchThread::search(Board& board, const Limits& limits) {
-    stopSearch.store(false, std::memory_order_relaxed);
+const SearchResult& SearchThread::search(Board& board, const Limits& limits) {
+    clearStop();
     return think(board, limits);
 }
 
-SearchThread::LineEval SearchThread::searchWithHelpers(Board& board, const Limits& limits) {
+const SearchResult& SearchThread::searchWithHelpers(Board& board, const Limits& limits) {
     return think(board, limits);
 }
 
-SearchThread::LineEval SearchThread::think(Board& board, const Limits& limits) {
-    stopReceived = false;
-    ponderhitReceived = false;
-    quitReceived = false;
-    onePlyBestMove = 0;
-    firstRootMove = 0;
-    ponder = limits.ponder;
+const SearchResult& SearchThread::think(Board& board, const Limits& limits) {
+    // The lines of an earlier several-line search stay in place: lineCount says none are valid.
+    result_.best = LineEval();
+    result_.lineCount = 0;
+    result_.completedDepth = 0;
+    result_.onePlyBestMove = 0;
+    result_.firstRootMove = 0;
+    result_.stopReceived = false;
+    result_.ponderhitReceived = false;
+    result_.quitReceived = false;
+    result_.stillPondering = limits.ponder;
+    result_.nodes = 0;
+    result_.startTime = 0;
+    result_.budget = 0;
+    timeControl = TimeControl();
 
-    finalEval = LineEval();
-    completedDepth = 0;
     totalNodesSearched = 0;
     nodesSearched = 0;
     resetSearchState();
     Move* root = searchMoves[0].data();
-    if (board.gen_allLegalMoves(root, 0) == 0) return finalEval;
+    if (board.gen_allLegalMoves(root, 0) == 0) return result_;
 
-    startTime = Engine::now();
+    const std::int64_t startTime = TimeControl::now();
     lastInputPoll = startTime - 1;
-    const int depth = limits.depth;
-    const bool limitedOtherwise = depth != 0 || limits.nodes > 0 || limits.mate > 0;
-    timeForThisMove = Engine::budgetFor(limits);
-    // A safe budget is the time by which the answer is out: the search ends a little before it.
-    hardLimit = limits.safeClock ? timeForThisMove - Engine::ANSWER_RESERVE : timeForThisMove;
-    moveTime = limits.movetime;
     nextTimeCheck = POLL_INTERVAL;
-    useFixedDepth = depth != 0;
-    // Only the clock, a movetime, or nothing at all (the short default budget) makes a timed search.
-    timed = limits.clockGiven || limits.movetime != 0 || !limitedOtherwise;
-    depthLimit = depth;
-    nodeLimit = limits.nodes > 0 ? limits.nodes : 0;
-    mateLimit = limits.mate > 0 ? limits.mate : 0;
-    // A pondering search polls at any depth limit, since only "stop" or "ponderhit" can end it.
-    // Input is read where the host asks for it, and in the timed searches that always read it.
-    readInput = limits.pollInput || ponder || !limitedOtherwise;
-    polling = !useFixedDepth || readInput || nodeLimit > 0;
     uciExtras = limits.uciExtras;
     multiPV = std::clamp(limits.multiPV, 1, MULTIPV_MAX);
     selDepth = 0;
     lastCurrmoveLine = 0;
-    completedLineCount = 0;
-    if (index != 0) {
+    if (index == 0) {
+        timeControl.start(limits, startTime);
+    } else {
         // A helper has no limits of its own: it searches one line until the main thread stops
         // it, and polls only to tell its node count.
-        ponder = false;
-        timed = false;
-        timeForThisMove = 0;
-        useFixedDepth = false;
-        nodeLimit = 0;
-        mateLimit = 0;
-        readInput = false;
-        polling = true;
+        timeControl.startHelper(limits, startTime);
         uciExtras = false;
         multiPV = 1;
     }
+    result_.startTime = startTime;
+    result_.budget = timeControl.budget();
     rootMovesCount = board.gen_allLegalMoves(root, 0);
     if (limits.searchMovesCount > 0) {
         // Keep the listed moves, in generation order; none of them legal means no restriction.
@@ -300,7 +288,7 @@ SearchThread::LineEval SearchThread::think(Board& board, const Limits& limits) {
         }
         if (kept > 0) rootMovesCount = kept;
     }
-    firstRootMove = root[0].move;
+    result_.firstRootMove = root[0].move;
     rootSearchCount = rootMovesCount;
 
     // One-ply scores: the order of the first iteration. A move whose scoring a stop cut short
@@ -309,117 +297,98 @@ SearchThread::LineEval SearchThread::think(Board& board, const Limits& limits) {
     for (int i = 0; i < rootMovesCount; ++i) {
         const int m = root[i].move;
         board.makeMove(m);
-        root[i].score = -alphaBeta(board, ONE_PLY, -INFINITE_SCORE, INFINITE_SCORE, false, 1);
+        root[i].score = -alphaBeta(board, ONE_PLY, -Search::INFINITE_SCORE, Search::INFINITE_SCORE, false, 1);
         board.unmakeMove(m);
         if (stopped()) break;
         if (i == 0 || root[i].score > bestOnePly) {
             bestOnePly = root[i].score;
-            onePlyBestMove = m;
+            result_.onePlyBestMove = m;
         }
     }
-    if (stopped()) return finalEval;
+    if (stopped()) return result_;
 
     // Half the helpers start a ply deeper, so that the threads spread over two depths.
     current_depth = 1 + (index & 1);
     if (multiPV > 1) {
-        iterateMultiPV(board, depth);
-        return finalEval;
+        iterateMultiPV(board);
+        return result_;
     }
-    int alpha = -INFINITE_SCORE;
-    int beta = INFINITE_SCORE;
+    int alpha = -Search::INFINITE_SCORE;
+    int beta = Search::INFINITE_SCORE;
     int failLows = 0;
     int failHighs = 0;
     while (current_depth <= MAX_ITERATIONS) {
         const Move best = alphaBetaRoot(board, current_depth * ONE_PLY, alpha, beta);
         const int score = best.score;
-        if (stopped()) return finalEval;
+        if (stopped()) return result_;
 
         if (score <= alpha) {
             ++failLows;
             if (failLows == 1) alpha -= FAIL_WIDEN_FIRST;
             else if (failLows == 2) alpha -= FAIL_WIDEN_SECOND;
-            else alpha = -INFINITE_SCORE;
+            else alpha = -Search::INFINITE_SCORE;
             continue;
         }
         if (score >= beta) {
             ++failHighs;
             if (failHighs == 1) beta += FAIL_WIDEN_FIRST;
             else if (failHighs == 2) beta += FAIL_WIDEN_SECOND;
-            else beta = INFINITE_SCORE;
+            else beta = Search::INFINITE_SCORE;
             continue;
         }
         if (best.move == 0) {
-            alpha = -INFINITE_SCORE;
-            beta = INFINITE_SCORE;
+            alpha = -Search::INFINITE_SCORE;
+            beta = Search::INFINITE_SCORE;
             continue;
         }
 
         std::array<int, LINE_LENGTH> line = transpositionTable->collectPV(board);
         line[0] = best.move;
-        finalEval = LineEval(line, score);
-        completedDepth = current_depth;
+        result_.best = LineEval(line, score);
+        result_.completedDepth = current_depth;
         if (index == 0) {
-            printExtras();
-            std::cout << receiveThinking(finalEval, startTime) << std::endl;
+            reportExtras();
+            reportLine(result_.best, 0);
         }
 
         alpha = score - ASPIRATION_WINDOW;
-        if (alpha <= -INFINITE_SCORE) alpha = -INFINITE_SCORE;
+        if (alpha <= -Search::INFINITE_SCORE) alpha = -Search::INFINITE_SCORE;
         beta = score + ASPIRATION_WINDOW;
-        if (beta >= INFINITE_SCORE) beta = INFINITE_SCORE;
+        if (beta >= Search::INFINITE_SCORE) beta = Search::INFINITE_SCORE;
 
-        if (finishAfterIteration(score, depth)) return finalEval;
+        if (finishAfterIteration(score)) return result_;
 
         ++current_depth;
         selDepth = 0;
         failLows = 0;
         failHighs = 0;
     }
-    return finalEval;
+    return result_;
 }
 
 // The stop rule after a completed iteration with this score.
-bool SearchThread::finishAfterIteration(int score, int depth) {
+bool SearchThread::finishAfterIteration(int score) {
     if (index != 0) {
         // A helper that completes the depth asked for ends the search: its line is the answer.
         // Not while pondering (the depth does not end that search) nor with several lines, which
         // are the main thread's.
-        const bool depthDone = depthLimit > 0 && current_depth >= depthLimit;
+        const bool depthDone = timeControl.depthReached(current_depth);
         if (depthDone && owner != nullptr && !helperLimits->ponder && helperLimits->multiPV <= 1)
-            owner->mainThread().stopSearch.store(true, std::memory_order_relaxed);
-        return score == MATE_IN_ONE || depthDone;
+            owner->mainThread().requestStop();
+        return score == Search::MATE_IN_ONE || depthDone;
     }
-    if (ponder) return false;
-    const std::int64_t elapsed = Engine::now() - startTime;
-    // At or past the limit: a negative limit, or one a pondering search went past before
-    // "ponderhit", would never be met by equality.
-    bool finish = score == MATE_IN_ONE;
-    if (useFixedDepth && current_depth >= depth) finish = true;
-    if (mateLimit > 0 && score >= MATE_THRESHOLD && Engine::mateIn(score) <= mateLimit) finish = true;
-    if (nodeLimit > 0 && reportedNodes() >= nodeLimit) finish = true;
-    if (timed) {
-        if (moveTime != 0) finish = finish || elapsed > timeForThisMove;
-        else finish = finish || static_cast<double>(elapsed) > SOFT_TIME_FRACTION * timeForThisMove;
-    }
-    return finish;
-}
-
-// What hosts show beside the lines, just before them: the deepest ply and how full the table is.
-void SearchThread::printExtras() const {
-    if (!uciExtras) return;
-    std::cout << "info depth " << current_depth << " seldepth " << std::max(selDepth, current_depth) << " hashfull "
-              << transpositionTable->hashfull() << std::endl;
+    return timeControl.finishAfterIteration(score, current_depth, [this] { return reportedNodes(); });
 }
 
 // Several lines: every iteration searches the root once per line with the full window, the moves
 // of the earlier lines left out, and reports the lines best first. The first line is the result.
-void SearchThread::iterateMultiPV(Board& board, int depth) {
+void SearchThread::iterateMultiPV(Board& board) {
     Move* row = searchMoves[0].data();
     const int lines = std::min(multiPV, rootMovesCount);
     while (current_depth <= MAX_ITERATIONS) {
         for (int found = 0; found < lines; ++found) {
             rootSearchCount = rootMovesCount - found;
-            const Move best = alphaBetaRoot(board, current_depth * ONE_PLY, -INFINITE_SCORE, INFINITE_SCORE);
+            const Move best = alphaBetaRoot(board, current_depth * ONE_PLY, -Search::INFINITE_SCORE, Search::INFINITE_SCORE);
             if (stopped()) {
                 rootSearchCount = rootMovesCount;
                 return;
@@ -431,7 +400,7 @@ void SearchThread::iterateMultiPV(Board& board, int depth) {
             const std::array<int, TranspositionTable::PV_LENGTH> rest = transpositionTable->collectPV(board);
             board.unmakeMove(move);
             for (int k = 0; k + 1 < LINE_LENGTH && k < TranspositionTable::PV_LENGTH; ++k) line[k + 1] = rest[k];
-            multiLines[found] = LineEval(line, best.move != 0 ? best.score : -INFINITE_SCORE);
+            multiLines[found] = LineEval(line, best.move != 0 ? best.score : -Search::INFINITE_SCORE);
             // The move leaves the searched range, the others keep their order.
             int at = 0;
             while (at < rootSearchCount && row[at].move != move) ++at;
@@ -442,13 +411,13 @@ void SearchThread::iterateMultiPV(Board& board, int depth) {
         rootSearchCount = rootMovesCount;
         std::stable_sort(multiLines.begin(), multiLines.begin() + lines,
                          [](const LineEval& a, const LineEval& b) { return a.eval > b.eval; });
-        finalEval = multiLines[0];
-        std::copy(multiLines.begin(), multiLines.begin() + lines, completedLines.begin());
-        completedLineCount = lines;
-        completedDepth = current_depth;
-        printExtras();
-        for (int i = 0; i < lines; ++i) std::cout << receiveThinking(multiLines[i], startTime, i + 1) << std::endl;
-        if (finishAfterIteration(finalEval.eval, depth)) return;
+        result_.best = multiLines[0];
+        std::copy(multiLines.begin(), multiLines.begin() + lines, result_.lines.begin());
+        result_.lineCount = lines;
+        result_.completedDepth = current_depth;
+        reportExtras();
+        for (int i = 0; i < lines; ++i) reportLine(multiLines[i], i + 1);
+        if (finishAfterIteration(result_.best.eval)) return;
         ++current_depth;
         selDepth = 0;
     }
@@ -459,7 +428,7 @@ Move SearchThread::alphaBetaRoot(Board& board, int depth, int alpha, int beta) {
     Move best(0, 0);
 
     for (int i = 0; i < rootSearchCount; ++i) {
-        if (row[i].move == finalEval.line[0]) {
+        if (row[i].move == result_.best.line[0]) {
             const Move t = row[i];
             row[i] = row[0];
             row[0] = t;
@@ -467,26 +436,14 @@ Move SearchThread::alphaBetaRoot(Board& board, int depth, int alpha, int beta) {
     }
     Engine::sortMoves(row, depth / ONE_PLY == 1 ? 0 : 1, rootSearchCount);
 
-    int bestScore = -INFINITE_SCORE;
+    int bestScore = -Search::INFINITE_SCORE;
     int boundKind = TranspositionTable::HASH_UPPER;
     int movesSearched = 0;
     for (int i = 0; i < rootSearchCount; ++i) {
         const int m = row[i].move;
         board.makeMove(m);
 
-        if (depth / ONE_PLY > PROGRESS_MIN_PLIES && !stopped() && timeForThisMove > PROGRESS_MIN_BUDGET &&
-            (Engine::now() - startTime) * 2 > timeForThisMove) {
-            std::cout << "info currmove " << Move::inputNotation(m) << " currmovenumber " << (movesSearched + 1)
-                      << std::endl;
-        } else if (uciExtras && !stopped()) {
-            // After the first second, the root move being searched, a few times a second at most.
-            const std::int64_t elapsed = Engine::now() - startTime;
-            if (elapsed > CURRMOVE_AFTER && elapsed - lastCurrmoveLine >= CURRMOVE_SPACING) {
-                lastCurrmoveLine = elapsed;
-                std::cout << "info depth " << current_depth << " currmove " << Move::inputNotation(m)
-                          << " currmovenumber " << (movesSearched + 1) << std::endl;
-            }
-        }
+        if (!stopped()) reportCurrmove(m, movesSearched + 1);
 
         int score;
         if (movesSearched == 0) {
@@ -590,7 +547,7 @@ bool SearchThread::tryMove(Board& board, Node& node, int m, bool quietPhase) {
 // front end.
 inline bool SearchThread::interrupted() {
     if (stopSearch.load(std::memory_order_relaxed)) return true;
-    if (polling && --nextTimeCheck == 0) {
+    if (timeControl.polls() && --nextTimeCheck == 0) {
         nextTimeCheck = POLL_INTERVAL;
         if (shouldWeStop()) stopSearch.store(true, std::memory_order_relaxed);
     }
@@ -630,7 +587,7 @@ int SearchThread::alphaBeta(Board& board, int depth, int alpha, int beta, bool a
 
     if (plies <= 0) return quiescentSearch(board, alpha, beta, ply);
 
-    Node node{key, depth, plies, alpha, beta, ply, 0, 0, -INFINITE_SCORE, TranspositionTable::HASH_UPPER, false, 0};
+    Node node{key, depth, plies, alpha, beta, ply, 0, 0, -Search::INFINITE_SCORE, TranspositionTable::HASH_UPPER, false, 0};
 
     // Null move, in null-window nodes outside pawn endings.
     if (beta - alpha < 2 && allowNull && !inCheck && depth > ONE_PLY &&
@@ -643,7 +600,7 @@ int SearchThread::alphaBeta(Board& board, int depth, int alpha, int beta, bool a
         board.nullmoveToggle();
         if (r >= beta) return r;
         // Passing would get us mated: a threat, so nothing here is reduced.
-        if (r <= -MATE_THRESHOLD) node.noReduction = true;
+        if (r <= -Search::MATE_THRESHOLD) node.noReduction = true;
     }
 
     if (stopped()) return 0;
@@ -742,7 +699,7 @@ int SearchThread::alphaBeta(Board& board, int depth, int alpha, int beta, bool a
     rep.removeRep(key);
     if (inCheck) {
         row[0].move = 0;
-        return ply - MATE_SCORE;
+        return ply - Search::MATE_SCORE;
     }
     return 0;
 }
@@ -811,6 +768,6 @@ int SearchThread::quiescentSearch(Board& board, int alpha, int beta, int ply) {
             alpha = score;
         }
     }
-    if (inCheck && movesSearched == 0) return ply - MATE_SCORE;
+    if (inCheck && movesSearched == 0) return ply - Search::MATE_SCORE;
     return alpha;
 }

@@ -4,15 +4,18 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <string>
 
 #include "board/Board.h"
 #include "board/Move.h"
 #include "engine/Engine.h"
+#include "engine/SearchHost.h"
+#include "engine/SearchTypes.h"
+#include "engine/TimeControl.h"
 
 class EvalTable;
 class PawnTable;
 class RepTable;
+class Tables;
 class TranspositionTable;
 
 // The search of one thread: iterative deepening with aspiration windows at the root, a
@@ -21,117 +24,115 @@ class TranspositionTable;
 // are created anew by every search, except current_depth, which carries over.
 //
 // Thread 0 is the main thread: it searches the caller's board with the program's repetition,
-// evaluation and pawn tables, keeps the clock, reads the input and prints. A helper (index 1 and
-// up) searches its own copy of the board with its own copy of the repetition table (which holds
-// the game and the search path) and its own evaluation and pawn tables, prints nothing and ends
-// only when its stop flag is set. The transposition table is shared by all.
+// evaluation and pawn tables, keeps the clock, and polls and reports to the host. A helper (index
+// 1 and up) searches its own copy of the board with its own copy of the repetition table (which
+// holds the game and the search path) and its own evaluation and pawn tables, reports nothing
+// and ends only when its stop flag is set. The transposition table is shared by all.
 //
 // Depths inside the search are sixteenths of a ply. Scores are from the side to move's view in
 // -32000..32000; a side mated at ply p scores p - 31999. Every node at ply p works in row p of
 // searchMoves; element 0 of the row also hands the node's best move back to its caller.
 class SearchThread {
 public:
-    using LineEval = Engine::LineEval;
     using KillerMoves = Engine::KillerMoves;
-    using Limits = Engine::Limits;
-    static constexpr int LINE_LENGTH = Engine::LINE_LENGTH;
-    static constexpr int MAX_PLY = Engine::MAX_PLY;
-    static constexpr int PLY_ROWS = Engine::PLY_ROWS;
-    static constexpr int ROW_SIZE = Engine::ROW_SIZE;
+    using Row = std::array<Move, Search::ROW_SIZE>;
+    static constexpr int LINE_LENGTH = Search::LINE_LENGTH;
+    static constexpr int MAX_PLY = Search::MAX_PLY;
+    static constexpr int PLY_ROWS = Search::PLY_ROWS;
+    static constexpr int ROW_SIZE = Search::ROW_SIZE;
     static constexpr int POLL_INTERVAL = Engine::POLL_INTERVAL;
-    static constexpr int MULTIPV_MAX = Engine::MULTIPV_MAX;
+    static constexpr int MULTIPV_MAX = Search::MULTIPV_MAX;
 
-    // A main thread of `owner` (which may be nullptr: a search of its own) when index is 0, else
-    // helper `index` with tables of its own at the program's sizes.
-    explicit SearchThread(int index = 0, Engine* owner = nullptr);
+    // The main thread of `owner` (which may be nullptr: a search of its own), reporting to
+    // `host`, when index is 0; else helper `index` with evaluation, pawn and repetition tables of
+    // its own at the sizes of `tables`, and no host.
+    SearchThread(int index, Engine* owner, Tables& tables, SearchHost* host);
     ~SearchThread();
     SearchThread(const SearchThread&) = delete;
     SearchThread& operator=(const SearchThread&) = delete;
 
     // The whole search of the main thread on `board`.
-    LineEval search(Board& board, const Limits& limits);
+    const SearchResult& search(Board& board, const Limits& limits);
     // The same beside helpers: the stop flag was cleared before they were woken, and a helper
     // that completes the depth asked for may have set it already.
-    LineEval searchWithHelpers(Board& board, const Limits& limits);
+    const SearchResult& searchWithHelpers(Board& board, const Limits& limits);
     // A helper's part: before it is woken, the caller hands it the position and the limits
     // (only the root moves of the limits count), then it searches its own board until stopped.
     void prepareHelper(const Board& position, const Limits& limits);
     void searchAsHelper();
+    // The main thread's result after the pool is done: the node count of every thread.
+    void finishResult();
+    // Takes a helper's deeper line as the answer.
+    void takeLine(const SearchResult& deeper);
+    const SearchResult& result() const { return result_; }
 
     // The search proper.
     Move alphaBetaRoot(Board& board, int depth, int alpha, int beta);
     int alphaBeta(Board& board, int depth, int alpha, int beta, bool allowNull, int ply);
     int quiescentSearch(Board& board, int alpha, int beta, int ply);
-    // multipv 0 gives the line of a one-line search; 1 and up add "multipv i" after the depth.
-    std::string receiveThinking(const LineEval& result, std::int64_t startTime, int multipv = 0) const;
-    std::string thinkingLine(const LineEval& result, std::int64_t startTime, int multipv, int depth) const;
-    bool shouldWeStop();
-    // Empties the move table, killers and history tables in place.
-    void resetSearchState();
+
+    // A fresh search state for calling the search's parts directly: empty move table, killers and
+    // history, no stop, no clock and no poll, no nodes, and `iterationDepth` as the running
+    // iteration (which the repetition test compares with a node's plies).
+    void newSearch(int iterationDepth);
+    // The move row of a ply.
+    Row& moveRow(int ply) { return searchMoves[ply]; }
+    // Nodes credited to completed root moves: what the lines report.
+    std::int64_t nodes() const { return totalNodesSearched; }
+    // Nodes not yet credited to a root move; in a direct call of alphaBeta, all of them.
+    std::int64_t pendingNodes() const { return nodesSearched; }
     // Nodes of this thread's search so far, as other threads may read them.
     std::int64_t publishedNodes() const { return published.load(std::memory_order_relaxed); }
     // Nodes of the whole search: this thread's and the helpers' of its owner.
     std::int64_t reportedNodes() const;
     bool isHelper() const { return index != 0; }
     bool stopped() const { return stopSearch.load(std::memory_order_relaxed); }
+    // Every node returns at once from now on.
+    void requestStop() { stopSearch.store(true, std::memory_order_relaxed); }
+    void clearStop() { stopSearch.store(false, std::memory_order_relaxed); }
+    // The next search starts as the first one of a program.
+    void forgetDepth() { current_depth = 0; }
     // Empties the evaluation and pawn tables a helper owns; the main thread owns none.
     void clearOwnTables();
 
-    // Set by the poll: the host sent "stop" / "ponderhit" / "quit" during the last search.
-    bool stopReceived = false;
-    bool ponderhitReceived = false;
-    bool quitReceived = false;
-    // Best root move of the one-ply scoring of the last search, among the moves scored before any
-    // stop (0 when there was no legal move or none was scored).
-    int onePlyBestMove = 0;
-    // The first root move of the last search in generation order.
-    int firstRootMove = 0;
-    // Whether the last search is still in pondering mode (no "ponderhit" arrived).
-    bool ponder = false;
+private:
+    struct Node;
+    bool tryMove(Board& board, Node& node, int move, bool quietPhase);
+    bool interrupted();
+    bool shouldWeStop();
+    void resetSearchState();
+    const SearchResult& think(Board& board, const Limits& limits);
+    void iterateMultiPV(Board& board);
+    bool finishAfterIteration(int score);
+    void reportLine(const LineEval& line, int multipv);
+    void reportExtras() const;
+    void reportCurrmove(int move, int number);
+    void prefetchChild(const Board& board, int move, int childDepth) const;
 
     // Search state.
-    std::array<std::array<Move, ROW_SIZE>, PLY_ROWS> searchMoves{};
+    std::array<Row, PLY_ROWS> searchMoves{};
     KillerMoves killers{};
     // Counted in 64 bits: a long search adds up more than the ratio's factor of 1000 leaves room
     // for in 32 bits.
     std::array<std::array<std::int64_t, 128>, 128> historyValues{};
     std::array<std::array<std::int64_t, 128>, 128> historyBetaHits{};
-    LineEval finalEval{};
     int current_depth = 0;
-    // The depth of the iteration that gave finalEval; 0 before the first one completes.
-    int completedDepth = 0;
     int rootMovesCount = 0;
     std::int64_t nodesSearched = 0;
     std::int64_t totalNodesSearched = 0;
-    std::int64_t startTime = 0;
-    int timeForThisMove = 0;
-    // Elapsed milliseconds after which the poll ends a timed search.
-    int hardLimit = 0;
-    int moveTime = 0;
-    bool useFixedDepth = false;
+    TimeControl timeControl;
     // Set by the thread's own poll, by the main thread for a helper, or by a helper that completed
     // the depth asked for: every node returns at once. Cleared only before a search starts.
     std::atomic<bool> stopSearch{false};
     int nextTimeCheck = POLL_INTERVAL;
-    // Whether the search polls at all, whether it reads the input, and whether the clock ends it.
-    bool polling = false;
-    bool readInput = false;
     bool uciExtras = false;
     // Root moves alphaBetaRoot searches: the first rootSearchCount of the root row. Several lines
     // leave the moves of the earlier lines past it.
     int rootSearchCount = 0;
     int multiPV = 1;
-    std::array<LineEval, MULTIPV_MAX> multiLines{};
-    // The lines of the last iteration a several-line search completed, best first.
-    std::array<LineEval, MULTIPV_MAX> completedLines{};
-    int completedLineCount = 0;
     // The deepest ply the current iteration reached, quiescence included.
     int selDepth = 0;
     std::int64_t lastCurrmoveLine = 0;
-    bool timed = false;
-    std::int64_t nodeLimit = 0;
-    int mateLimit = 0;
-    int depthLimit = 0;
     std::int64_t lastInputPoll = 0;
 
     // The tables this thread searches with.
@@ -140,18 +141,15 @@ public:
     EvalTable* evalHash;
     PawnTable* pawnHash;
 
-private:
-    struct Node;
-    bool tryMove(Board& board, Node& node, int move, bool quietPhase);
-    bool interrupted();
-    LineEval think(Board& board, const Limits& limits);
-    void iterateMultiPV(Board& board, int depth);
-    bool finishAfterIteration(int score, int depth);
-    void printExtras() const;
-    void prefetchChild(const Board& board, int move, int childDepth) const;
+    // The lines of the iteration a several-line search is working on.
+    std::array<LineEval, MULTIPV_MAX> multiLines{};
+    // The answer so far and what the host said; result_.best is the last completed iteration's.
+    SearchResult result_{};
 
     const int index;
     Engine* owner;
+    Tables& tables;
+    SearchHost* host;
     // A helper's position and limits, and its own tables.
     std::unique_ptr<Board> helperBoard;
     std::unique_ptr<Limits> helperLimits;

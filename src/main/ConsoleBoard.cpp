@@ -7,14 +7,14 @@
 #include <vector>
 
 #include "board/Board.h"
-#include "engine/Engine.h"
+#include "engine/SearchTypes.h"
 #include "main/Text.h"
 #include "main/Uci.h"
 
 namespace {
 
 // A game on the console board leaves the search its plies of history, as one in UCI mode does.
-constexpr int GAME_PLY_LIMIT = Board::HISTORY_SIZE - Engine::MAX_PLY;
+constexpr int GAME_PLY_LIMIT = Board::HISTORY_SIZE - Search::MAX_PLY;
 
 }  // namespace
 

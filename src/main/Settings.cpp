@@ -19,35 +19,34 @@ void checkRange(const char* name, int megabytes, int low, int high) {
 }  // namespace
 
 Settings::Settings() {
-    setTranspositionTableSize(16);
-    setEvalTableSize(8);
-    setPawnTableSize(8);
+    setTranspositionTableSize(TT_DEFAULT);
+    setEvalTableSize(EVAL_DEFAULT);
+    setPawnTableSize(PAWN_DEFAULT);
     setUseOwnBook(true);
-    repTable = RepTable(getREP_SIZE());
+    tables.resizeRepetition(getREP_SIZE());
+}
+
+void Settings::useDefaultTables() {
+    // A table already at its size is emptied in place rather than made anew.
+    if (getTt_size() != TT_DEFAULT) setTranspositionTableSize(TT_DEFAULT);
+    if (getEval_size() != EVAL_DEFAULT) setEvalTableSize(EVAL_DEFAULT);
+    if (getPawn_size() != PAWN_DEFAULT) setPawnTableSize(PAWN_DEFAULT);
+    tables.clear();
 }
 
 void Settings::setTranspositionTableSize(int megabytes) {
     checkRange("Hash", megabytes, TT_MIN, TT_MAX);
-    transpositionTable = TranspositionTable(megabytes);
-    tt_size = megabytes;
+    tables.resizeTransposition(megabytes);
 }
 
 void Settings::setEvalTableSize(int megabytes) {
     checkRange("EvalHash", megabytes, EVAL_MIN, EVAL_MAX);
-    evalHash = EvalTable(megabytes);
-    eval_size = megabytes;
+    tables.resizeEvaluation(megabytes);
 }
 
 void Settings::setPawnTableSize(int megabytes) {
     checkRange("PawnHash", megabytes, PAWN_MIN, PAWN_MAX);
-    pawnHash = PawnTable(megabytes);
-    pawn_size = megabytes;
-}
-
-void Settings::clearHash() {
-    transpositionTable.clear();
-    evalHash.clear();
-    pawnHash.clear();
+    tables.resizePawn(megabytes);
 }
 
 void Settings::setMoveOverhead(int milliseconds) {

@@ -1,20 +1,18 @@
 #pragma once
 
-#include "transtable/EvalTable.h"
-#include "transtable/PawnTable.h"
-#include "transtable/RepTable.h"
-#include "transtable/TranspositionTable.h"
+#include "transtable/Tables.h"
 
 class Book;
 
-// The program-wide owner of the four hash tables, the opening book and the Ponder and OwnBook
-// switches. Tables are held by value and replaced in place by their size setters, so references
-// handed out stay valid.
+// The program-wide owner of the four hash tables (one Tables, handed to the search by reference),
+// the opening book and the Ponder and OwnBook switches. Tables are replaced in place by their
+// size setters, so references handed out stay valid.
 class Settings {
 public:
     static constexpr int TT_MIN = 1, TT_MAX = 512;
     static constexpr int EVAL_MIN = 1, EVAL_MAX = 32;
     static constexpr int PAWN_MIN = 1, PAWN_MAX = 32;
+    static constexpr int TT_DEFAULT = 16, EVAL_DEFAULT = 8, PAWN_DEFAULT = 8;
     // Milliseconds of every move that the host, the pipe and the scheduler take: kept back from
     // the clock before the budget is cut to fit it.
     static constexpr int OVERHEAD_MIN = 0, OVERHEAD_MAX = 5000, OVERHEAD_DEFAULT = 30;
@@ -25,18 +23,19 @@ public:
         static Settings instance;
         return instance;
     }
-    static int getREP_SIZE() { return 131072; }
+    static int getREP_SIZE() { return Tables::REP_SIZE; }
 
-    TranspositionTable& getTranspositionTable() { return transpositionTable; }
-    EvalTable& getEvalHash() { return evalHash; }
-    PawnTable& getPawnHash() { return pawnHash; }
-    RepTable& getRepTable() { return repTable; }
+    Tables& getTables() { return tables; }
+    TranspositionTable& getTranspositionTable() { return tables.transposition(); }
+    EvalTable& getEvalHash() { return tables.evaluation(); }
+    PawnTable& getPawnHash() { return tables.pawn(); }
+    RepTable& getRepTable() { return tables.repetition(); }
     Book* getBook() const { return book; }
     bool getPonder() const { return ponder; }
     bool isUseOwnBook() const { return useOwnBook; }
-    int getTt_size() const { return tt_size; }
-    int getEval_size() const { return eval_size; }
-    int getPawn_size() const { return pawn_size; }
+    int getTt_size() const { return tables.transpositionMegabytes(); }
+    int getEval_size() const { return tables.evaluationMegabytes(); }
+    int getPawn_size() const { return tables.pawnMegabytes(); }
     int getMoveOverhead() const { return moveOverhead; }
 
     // Each setter builds a new, empty table, even for an unchanged size. A size outside the
@@ -48,7 +47,9 @@ public:
     void setPonder(bool b) { ponder = b; }
     void setUseOwnBook(bool b);
     // Empties the transposition, evaluation and pawn tables; the repetition table keeps the game.
-    void clearHash();
+    void clearHash() { tables.clearHash(); }
+    // Every table empty at its default size, as the program starts.
+    void useDefaultTables();
     // Throws std::invalid_argument outside OVERHEAD_MIN..OVERHEAD_MAX; the old value stays.
     void setMoveOverhead(int milliseconds);
 
@@ -58,13 +59,7 @@ public:
 private:
     Settings();
 
-    TranspositionTable transpositionTable{1};
-    EvalTable evalHash{1};
-    PawnTable pawnHash{1};
-    RepTable repTable{1};
-    int tt_size = 0;
-    int eval_size = 0;
-    int pawn_size = 0;
+    Tables tables;
     Book* book = nullptr;
     bool ponder = false;
     bool useOwnBook = false;

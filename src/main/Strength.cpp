@@ -15,7 +15,6 @@ constexpr double FULL_ELO = 1985.0;
 // Elo a doubling of the nodes is worth at these depths.
 constexpr double ELO_PER_DOUBLING = 120.0;
 constexpr std::int64_t NODES_FLOOR = 600;
-constexpr int MATE_THRESHOLD = 31000;
 
 // Where each setting of the search played when measured: (setting, rating on the scale). A
 // level names the rating; the setting that plays it is read off this table between its points.
@@ -85,12 +84,12 @@ double Strength::draw() {
     return static_cast<double>(splitmix64(state) >> 11) * 0x1.0p-53;
 }
 
-int Strength::chooseLine(const Engine::LineEval* lines, int count) {
-    if (count <= 1 || lines[0].eval >= MATE_THRESHOLD) return 0;
+int Strength::chooseLine(const LineEval* lines, int count) {
+    if (count <= 1 || lines[0].eval >= Search::MATE_THRESHOLD) return 0;
     const int best = lines[0].eval;
     const int margin = marginFor(elo);
     const double temperature = temperatureFor(elo);
-    double weights[Engine::MULTIPV_MAX];
+    double weights[Search::MULTIPV_MAX];
     double total = 0.0;
     int candidates = 0;
     for (int i = 0; i < count; ++i) {

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "engine/Engine.h"
+#include "engine/SearchTypes.h"
 
 // A playing strength below the engine's own, on the scale of the UCI_Elo option. A level is a
 // node budget per move and a choice among the best root lines of a several-line search: the
@@ -36,7 +36,7 @@ public:
 
     // The index of the line to play among `count` lines sorted best first. A line that mates is
     // always taken, and one the margin excludes never.
-    int chooseLine(const Engine::LineEval* lines, int count);
+    int chooseLine(const LineEval* lines, int count);
     // The next draw in [0, 1).
     double draw();
 

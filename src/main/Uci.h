@@ -7,14 +7,17 @@
 class Board;
 class Engine;
 
-// The two text front ends: the console command loop and UCI mode. Every line the program reads
-// from standard input goes through `reader`, the console, UCI mode and the search's poll alike.
+// The two text front ends: the console command loop (Console.cpp) and UCI mode (UciMode.cpp).
+// Every line the program reads from standard input goes through `reader`, the console, UCI mode
+// and their hosts' polls during a search alike.
 class Uci {
 public:
     static LineReader reader;
 
     [[noreturn]] static void lineInput();  // the console loop
     [[noreturn]] static void uci();        // UCI mode
+    // Ends the program with status 0, on "quit" or at the end of input, output flushed.
+    [[noreturn]] static void endProgram();
     // One line of the console loop on its board and test-set path: the command the line names, or
     // "Command not found."; a command that fails on its input is reported on the error stream.
     static void handleConsoleLine(Engine& engine, Board& board, std::string& testsetPath, const std::string& line);

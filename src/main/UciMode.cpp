@@ -13,8 +13,8 @@
 #include "def/Definitions.h"
 #include "main/Book.h"
 #include "main/Settings.h"
+#include "engine/TimeControl.h"
 #include "main/Text.h"
-#include "engine/SearchThread.h"
 #include "main/Uci.h"
 
 namespace {
@@ -40,7 +40,7 @@ int optionNumber(const std::string& value) {
     std::string line;
     while (reader.readLine(line)) mode.handleLine(line);
     // End of input: the host is gone, which ends the program as "quit" does.
-    std::exit(0);
+    endProgram();
 }
 
 std::string Uci::extractFEN(const std::string& line) {
@@ -73,7 +73,7 @@ int Uci::receiveMove(const std::string& text, Board& board) {
     return 0;
 }
 
-UciMode::UciMode() {
+UciMode::UciMode() : host(Uci::reader), engine(Settings::getInstance().getTables(), host) {
     board.setupStart();
     useBook = Settings::getInstance().isUseOwnBook();
 }
@@ -108,7 +108,7 @@ void UciMode::handleLine(const std::string& line) {
         printLine("uciok");
     }
     if (line == "isready") printLine("readyok");
-    if (line == "quit") std::exit(0);
+    if (line == "quit") Uci::endProgram();
     if (Text::startsWith(line, "setoption")) setOption(line);
     if (line == "ucinewgame") newGame();
     if (Text::startsWith(line, "position")) position(line);
@@ -293,24 +293,22 @@ bool UciMode::isLegal(int move, Board& board) {
     return false;
 }
 
-void UciMode::chooseWeakerMove(Engine::LineEval& result) {
-    const SearchThread& lines = engine.mainThread();
-    if (lines.completedLineCount == 0) return;
-    const int chosen = strength.chooseLine(lines.completedLines.data(), lines.completedLineCount);
-    result = lines.completedLines[chosen];
+void UciMode::chooseWeakerMove(const SearchResult& searched, LineEval& line) {
+    if (searched.lineCount == 0) return;
+    const int chosen = strength.chooseLine(searched.lines.data(), searched.lineCount);
+    line = searched.lines[chosen];
 }
 
-void UciMode::waitLikeASearch() {
-    const SearchThread& search = engine.mainThread();
-    const std::int64_t until = search.startTime + static_cast<std::int64_t>(search.timeForThisMove) * 3 / 4;
+void UciMode::waitLikeASearch(const SearchResult& searched) {
+    const std::int64_t until = searched.startTime + static_cast<std::int64_t>(searched.budget) * 3 / 4;
     std::string line;
     while (true) {
-        const std::int64_t left = until - Engine::now();
+        const std::int64_t left = until - TimeControl::now();
         if (left <= 0) return;
         if (!Uci::reader.lineWaiting(static_cast<int>(std::min<std::int64_t>(left, 1000)))) continue;
         if (!Uci::reader.readLine(line) || line == "stop") return;
         if (line == "isready") printLine("readyok");
-        if (line == "quit") std::exit(0);
+        if (line == "quit") Uci::endProgram();
         // Anything else is dropped, as it would be during the search.
     }
 }
@@ -323,12 +321,12 @@ int UciMode::ponderReply(Board& board) {
     return count > 0 ? moves[0].move : 0;
 }
 
-int UciMode::chooseMove(const Engine::LineEval& result, Board& position, bool searched) const {
-    if (isLegal(result.line[0], position)) return result.line[0];
+int UciMode::chooseMove(const LineEval& line, Board& position, const SearchResult* searched) {
+    if (isLegal(line.line[0], position)) return line.line[0];
     // A search stopped before its first iteration completed: the best of the root moves it scored,
     // else its first root move (within any searchmoves).
-    if (searched && isLegal(engine.onePlyBestMove, position)) return engine.onePlyBestMove;
-    if (searched && isLegal(engine.firstRootMove, position)) return engine.firstRootMove;
+    if (searched != nullptr && isLegal(searched->onePlyBestMove, position)) return searched->onePlyBestMove;
+    if (searched != nullptr && isLegal(searched->firstRootMove, position)) return searched->firstRootMove;
     std::array<Move, 256> moves;
     const int count = position.gen_allLegalMoves(moves.data(), 0);
     return count > 0 ? moves[0].move : 0;
@@ -338,7 +336,7 @@ void UciMode::go(const std::string& line) {
     const GoLimits limits = parseGo(line);
     const bool white = board.toMove == Definitions::WHITE_TO_MOVE;
     Settings& settings = Settings::getInstance();
-    Engine::Limits search;
+    Limits search;
     search.depth = limits.depth;
     search.timeLeft = white ? limits.wtime : limits.btime;
     search.increment = white ? limits.winc : limits.binc;
@@ -363,7 +361,7 @@ void UciMode::go(const std::string& line) {
         const int move = Uci::receiveMove(text, board);
         if (move == 0) {
             std::cerr << "Error: searchmoves: " << text << " is not a legal move here; it is left out." << std::endl;
-        } else if (search.searchMovesCount < Engine::ROW_SIZE) {
+        } else if (search.searchMovesCount < Search::ROW_SIZE) {
             search.searchMoves[search.searchMovesCount++] = move;
         }
     }
@@ -371,7 +369,9 @@ void UciMode::go(const std::string& line) {
     // The book first, while it is in use; a book move that is not legal here is searched over.
     // A host that names the moves to search gets a search. The book's keys and moves are those of
     // standard chess: a Chess960 game never asks it.
-    Engine::LineEval result;
+    LineEval result;
+    // The search's result when one was made.
+    const SearchResult* searchedResult = nullptr;
     // Said just before the answer it explains.
     std::string bookNote;
     Book* book = settings.getBook();
@@ -395,25 +395,29 @@ void UciMode::go(const std::string& line) {
         }
     }
     const bool searched = result.line[0] == 0;
+    bool stopReceived = false;
+    bool ponderhitReceived = false;
     if (searched) {
-        engine.stopReceived = false;
-        engine.ponderhitReceived = false;
         try {
-            result = engine.search(board, search);
+            searchedResult = &engine.search(board, search);
+            // "quit" during the search: no answer, the program ends.
+            if (searchedResult->quitReceived) Uci::endProgram();
+            result = searchedResult->best;
+            stopReceived = searchedResult->stopReceived;
+            ponderhitReceived = searchedResult->ponderhitReceived;
         } catch (const std::exception& e) {
             std::cerr << "Error: search failed: " << e.what() << std::endl;
-            result = Engine::LineEval();
+            result = LineEval();
         }
-        if (strength.limited) {
-            chooseWeakerMove(result);
-            if (!limits.ponder && !limits.infinite && !engine.stopReceived &&
-                (search.clockGiven || search.movetime != 0))
-                waitLikeASearch();
+        if (strength.limited && searchedResult != nullptr) {
+            chooseWeakerMove(*searchedResult, result);
+            if (!limits.ponder && !limits.infinite && !stopReceived && (search.clockGiven || search.movetime != 0))
+                waitLikeASearch(*searchedResult);
         }
     }
 
     // Play the move on our own board and word the answer.
-    const int best = chooseMove(result, board, searched);
+    const int best = chooseMove(result, board, searched ? searchedResult : nullptr);
     int reply = best == result.line[0] ? result.line[1] : 0;
     std::string answer = "bestmove 0000";
     if (best != 0) {
@@ -434,19 +438,18 @@ void UciMode::go(const std::string& line) {
 
     // While pondering or searching without end, "bestmove" belongs after the host's "stop" (or
     // "ponderhit"): a search that ended on its own, or a book answer, waits for that word here.
-    const bool released =
-        searched && (engine.stopReceived || (limits.ponder && engine.ponderhitReceived));
+    const bool released = searched && (stopReceived || (limits.ponder && ponderhitReceived));
     if ((limits.ponder || limits.infinite) && !released) {
         std::string held;
         while (true) {
             if (!Uci::reader.readLine(held)) {
                 if (!bookNote.empty()) printLine(bookNote);
                 printLine(answer);
-                std::exit(0);
+                Uci::endProgram();
             }
             if (held == "stop" || (limits.ponder && held == "ponderhit")) break;
             if (held == "isready") printLine("readyok");
-            if (held == "quit") std::exit(0);
+            if (held == "quit") Uci::endProgram();
             // Anything else is dropped, as it would be during the search.
         }
     }

@@ -6,7 +6,9 @@
 
 #include "board/Board.h"
 #include "engine/Engine.h"
+#include "engine/SearchTypes.h"
 #include "main/Strength.h"
+#include "main/UciHost.h"
 
 // The state of UCI mode and its handling of one input line. Uci::uci() keeps one of these for the
 // rest of the program's life and feeds it every line read while no search runs.
@@ -19,7 +21,7 @@ public:
     static constexpr int INFINITE_TIME = 99990000;
     // Game moves stay below this many plies of history, so that the search path always fits
     // behind them.
-    static constexpr int GAME_PLY_LIMIT = Board::HISTORY_SIZE - Engine::MAX_PLY;
+    static constexpr int GAME_PLY_LIMIT = Board::HISTORY_SIZE - Search::MAX_PLY;
 
     // The limits of one "go" line; every value not on the line is 0.
     struct GoLimits {
@@ -58,10 +60,10 @@ public:
     // unset), the words ponder and infinite, and searchmoves followed by move texts up to the next
     // of these words. Unknown words are passed over.
     static GoLimits parseGo(const std::string& line);
-    // The move to play on `position`: the search's first move when it is legal there, else the
-    // one-ply best move of the engine's search just made (searched), else the first legal move; 0
-    // when there is none.
-    int chooseMove(const Engine::LineEval& result, Board& position, bool searched) const;
+    // The move to play on `position`: the line's first move when it is legal there, else the
+    // one-ply best move of the search just made (`searched`, nullptr for a book answer), else its
+    // first root move, else the first legal move; 0 when there is none.
+    static int chooseMove(const LineEval& line, Board& position, const SearchResult* searched);
     static bool isLegal(int move, Board& board);
     // A reply for the ponder move when the line has none: the table's move for the position after
     // `best` when it is legal there, else the first legal reply; 0 when there is none. The board
@@ -69,6 +71,8 @@ public:
     static int ponderReply(Board& board);
 
     Board board;
+    // Where the search reports and what it asks while it runs.
+    UciHost host;
     // The search, with its threads (the Threads option).
     Engine engine;
     bool useBook = false;
@@ -78,15 +82,15 @@ public:
     bool ownBookOption = true;
     // A refused "performance.bin" is reported once per game.
     bool bookRefusalReported = false;
-    static constexpr int MULTIPV_MAX = Engine::MULTIPV_MAX;
+    static constexpr int MULTIPV_MAX = Search::MULTIPV_MAX;
     // UCI_LimitStrength and UCI_Elo, and the choice they make.
     Strength strength;
 
 private:
-    // A weaker level's move: one of the lines of the search just made. Leaves `result` alone
+    // A weaker level's move: one of the lines of the search just made. Leaves `line` alone
     // when the search completed no iteration.
-    void chooseWeakerMove(Engine::LineEval& result);
+    void chooseWeakerMove(const SearchResult& searched, LineEval& line);
     // A weaker level answers about when a search of the clock would: waits, reading the input,
     // until that time is reached or "stop" arrives.
-    void waitLikeASearch();
+    static void waitLikeASearch(const SearchResult& searched);
 };

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/Engine.h"
+#include "main/ConsoleHost.h"
 #include "main/Settings.h"
 #include "main/Text.h"
 #include "main/Uci.h"
@@ -91,14 +92,15 @@ int main(int argc, char** argv) {
         std::cout << "Varnolt " << VARNOLT_VERSION << "\n" << LICENCE << std::flush;
         return 0;
     }
-    Settings::getInstance();
-    if (benchDepth) {
-        Engine engine;
-        Tests::bench(engine, *benchDepth);
-        return 0;
-    }
-    if (runTest) {
-        Engine engine;
+    Settings& settings = Settings::getInstance();
+    if (benchDepth || runTest) {
+        // Fixed-depth searches: the host only prints, it is never asked.
+        ConsoleHost host(Uci::reader);
+        Engine engine(settings.getTables(), host);
+        if (benchDepth) {
+            Tests::bench(engine, *benchDepth);
+            return 0;
+        }
         Tests::speedTest(engine, 10);
     }
     if (console) Uci::lineInput();

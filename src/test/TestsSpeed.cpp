@@ -3,7 +3,8 @@
 
 #include "board/Board.h"
 #include "engine/Engine.h"
-#include "main/Settings.h"
+#include "engine/TimeControl.h"
+#include "transtable/Tables.h"
 #include "test/Perft.h"
 #include "test/Tests.h"
 
@@ -14,20 +15,20 @@ namespace {
 template <std::size_t N>
 std::int64_t runSuite(Engine& engine, const std::array<const char*, N>& suite, int count, int depth) {
     Board board;
-    const std::int64_t start = Engine::now();
-    Settings& settings = Settings::getInstance();
+    const std::int64_t start = TimeControl::now();
+    Tables& tables = engine.tables();
     std::int64_t nodes = 0;
     for (int i = 0; i < count; ++i) {
-        std::cout << "Position " << (i + 1) << "/" << count << " Time: " << Perft::convertMillis(Engine::now() - start)
+        std::cout << "Position " << (i + 1) << "/" << count << " Time: " << Perft::convertMillis(TimeControl::now() - start)
                   << std::endl;
-        settings.getTranspositionTable().clear();
-        settings.getPawnHash().clear();
-        settings.getEvalHash().clear();
+        tables.transposition().clear();
+        tables.pawn().clear();
+        tables.evaluation().clear();
         board.inputFen(suite[i]);
         engine.search(board, depth, 0, 0, 0, false);
         nodes += engine.nodes();
     }
-    std::cout << "Time: " << Perft::convertMillis(Engine::now() - start) << std::endl;
+    std::cout << "Time: " << Perft::convertMillis(TimeControl::now() - start) << std::endl;
     return nodes;
 }
 
@@ -142,9 +143,9 @@ void Tests::speedTest(Engine& engine, int depth) { runSuite(engine, positions, p
 void Tests::speedTestEnding(Engine& engine, int depth) { runSuite(engine, endingPos, endingPosCount, depth); }
 
 void Tests::bench(Engine& engine, int depth) {
-    const std::int64_t start = Engine::now();
+    const std::int64_t start = TimeControl::now();
     const std::int64_t nodes = runSuite(engine, positions, positionsCount, depth);
-    const std::int64_t elapsed = Engine::now() - start;
+    const std::int64_t elapsed = TimeControl::now() - start;
     // A run shorter than a millisecond counts as one.
     const std::int64_t nps = nodes * 1000 / (elapsed > 0 ? elapsed : 1);
     std::cout << nodes << " nodes " << nps << " nps" << std::endl;

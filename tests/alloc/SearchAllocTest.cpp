@@ -10,6 +10,7 @@
 #include "engine/SearchThread.h"
 #include "main/Settings.h"
 #include "test/Tests.h"
+#include "../ScriptedHost.h"
 
 // The counting operator new of this binary (AllocTest.cpp) adds one per allocation.
 extern std::int64_t allocationCount;
@@ -19,24 +20,17 @@ namespace {
 // The engine of these tests, one for the whole run as a program has one: the depth it carries
 // from search to search is part of what they check.
 Engine& engine() {
-    static Engine e;
+    static ScriptedHost host;
+    static Engine e(Settings::getInstance().getTables(), host);
     return e;
 }
 // Its main thread, for calling the search's parts directly.
 SearchThread& searcher() { return engine().mainThread(); }
 
+// Empty tables and a fresh search state whose iteration depth no node depth equals.
 void prepare() {
-    Settings& s = Settings::getInstance();
-    s.getTranspositionTable().clear();
-    s.getEvalHash().clear();
-    s.getPawnHash().clear();
-    s.getRepTable().clear();
-    searcher().resetSearchState();
-    searcher().useFixedDepth = true;
-    searcher().polling = false;
-    searcher().stopSearch = false;
-    searcher().current_depth = 1000;
-    searcher().nodesSearched = 0;
+    Settings::getInstance().getTables().clear();
+    searcher().newSearch(1000);
 }
 
 TEST(SearchAllocTest, AlphaBetaQuiescenceAndSeeAllocateNothing) {
@@ -55,7 +49,7 @@ TEST(SearchAllocTest, AlphaBetaQuiescenceAndSeeAllocateNothing) {
         const int n = board.gen_caps(moves.data(), 0);
         for (int j = 0; j < n; ++j) See::see(board, moves[j].move);
         EXPECT_EQ(allocationCount - before, 0);
-        EXPECT_GT(searcher().nodesSearched, 1000);
+        EXPECT_GT(searcher().pendingNodes(), 1000);
     }
 }
 
@@ -79,14 +73,15 @@ TEST(SearchAllocTest, SearchAllocatesOnlyPerIteration) {
     std::istringstream in(out);
     for (std::string l; std::getline(in, l);) infoLines += l.rfind("info ", 0) == 0;
     EXPECT_EQ(infoLines, 7);
-    EXPECT_GT(searcher().totalNodesSearched, 10000);
+    EXPECT_GT(searcher().nodes(), 10000);
     EXPECT_LE(used, infoLines * 64) << used << " allocations for " << infoLines << " info lines";
 }
 
 // Helper threads allocate nothing while they search: the search on four threads allocates only
 // the main thread's info lines (the line of a helper's deeper result among them).
 TEST(SearchAllocTest, HelpersAllocateNothing) {
-    Engine threaded;
+    ScriptedHost host;
+    Engine threaded(Settings::getInstance().getTables(), host);
     threaded.setThreads(4);
     Board board;
     board.inputFen(Tests::positions[3]);
@@ -105,7 +100,7 @@ TEST(SearchAllocTest, HelpersAllocateNothing) {
     std::istringstream in(out);
     for (std::string l; std::getline(in, l);) infoLines += l.rfind("info ", 0) == 0;
     EXPECT_GE(infoLines, 1);
-    EXPECT_GT(threaded.nodes(), threaded.mainThread().totalNodesSearched);
+    EXPECT_GT(threaded.nodes(), threaded.mainThread().nodes());
     EXPECT_LE(used, infoLines * 64) << used << " allocations for " << infoLines << " info lines";
 }
 

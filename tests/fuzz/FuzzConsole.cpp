@@ -19,6 +19,8 @@
 #include "FuzzSupport.h"
 #include "board/Board.h"
 #include "engine/Engine.h"
+#include "main/ConsoleHost.h"
+#include "main/Settings.h"
 #include "main/Text.h"
 #include "main/Uci.h"
 
@@ -80,7 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::fclose(out);
     }
     static Board board;
-    static Engine engine;
+    static ConsoleHost host(Uci::reader);
+    static Engine engine(Settings::getInstance().getTables(), host);
     board.setupStart();
     std::string testsetPath;
     for (const std::string& raw : fuzz::lines(data, size)) {

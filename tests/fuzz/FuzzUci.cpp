@@ -16,6 +16,7 @@
 #include "FuzzSupport.h"
 #include "board/Board.h"
 #include "engine/Engine.h"
+#include "engine/TimeControl.h"
 #include "main/Text.h"
 #include "main/UciMode.h"
 
@@ -33,7 +34,7 @@ std::string cheapGo(const std::string& line, const UciMode& mode) {
     // What the search would be given.
     const UciMode::GoLimits limits = UciMode::parseGo(text);
     const bool white = mode.board.toMove == 1;
-    const int budget = Engine::calculateTime(white ? limits.wtime : limits.btime, white ? limits.winc : limits.binc,
+    const int budget = TimeControl::calculateTime(white ? limits.wtime : limits.btime, white ? limits.winc : limits.binc,
                                              limits.movetime);
     const int depth = limits.depth;
     const bool cheap = limits.nodes == 0 && limits.mate == 0 &&

@@ -3,7 +3,6 @@
 
 #include "main/Uci.h"
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -16,7 +15,10 @@
 #include "board/Board.h"
 #include "board/Evaluation.h"
 #include "engine/Engine.h"
+#include "engine/TimeControl.h"
 #include "main/ConsoleBoard.h"
+#include "main/ConsoleHost.h"
+#include "main/Settings.h"
 #include "main/Text.h"
 #include "test/Perft.h"
 #include "test/Tests.h"
@@ -111,12 +113,6 @@ const std::vector<CommandHelp>& commandHelp() {
     return help;
 }
 
-std::int64_t nowMillis() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
 // A depth or value word: a decimal integer, or a report on the error stream and nothing.
 std::optional<int> numberWord(const std::string& word, const char* what) {
     const std::optional<int> value = Text::parseInt(word);
@@ -172,16 +168,17 @@ void searchCommand(Engine& engine, Board& board, const std::string& line) {
     }
     const std::string option = words.size() > 2 ? words[2] : "";
     if (option == "t" || option == "d") {
-        const std::int64_t start = nowMillis();
-        if (option == "t") engine.search(board, 0, 0, 0, *value, false);
-        else {
+        const std::int64_t start = TimeControl::now();
+        Limits limits;
+        if (option == "t") {
+            limits.movetime = *value;
+        } else {
             // Reads "stop", "isready" and "quit" (and the end of input) like a timed search.
-            Engine::Limits limits;
             limits.depth = *value;
             limits.pollInput = true;
-            engine.search(board, limits);
         }
-        std::cout << "Time: " << Perft::convertMillis(nowMillis() - start) << std::endl;
+        if (engine.search(board, limits).quitReceived) Uci::endProgram();
+        std::cout << "Time: " << Perft::convertMillis(TimeControl::now() - start) << std::endl;
     } else {
         std::cout << "Missing option. Needs d (depth) or t (time)." << std::endl;
     }
@@ -227,8 +224,7 @@ bool handleLine(Engine& engine, Board& board, std::string& testsetPath, const st
     if (line == "xboard") {
         std::cout << "The xboard protocol is not supported as of v1.0 of Varnolt" << std::endl;
     } else if (line == "quit") {
-        std::cout.flush();
-        std::exit(0);
+        Uci::endProgram();
     } else if (Text::startsWith(line, "help")) {
         try {
             Uci::displayHelp(line);
@@ -293,9 +289,17 @@ void Uci::displayHelp(const std::string& command) {
     }
 }
 
+void Uci::endProgram() {
+    std::cout.flush();
+    std::cerr.flush();
+    std::exit(0);
+}
+
 void Uci::lineInput() {
-    // The console's search: one thread. It lives as long as the program, like the board.
-    static Engine engine;
+    // The console's search: one thread, reporting to the console. The loop never returns, so
+    // these live as long as the program, like the board.
+    ConsoleHost host(reader);
+    Engine engine(Settings::getInstance().getTables(), host);
     Board board;
     board.setupStart();
     std::string testsetPath;
@@ -305,10 +309,7 @@ void Uci::lineInput() {
     while (true) {
         std::cout << "\n->" << std::flush;
         // The end of input ends the program as "quit" does.
-        if (!reader.readLine(line)) {
-            std::cout.flush();
-            std::exit(0);
-        }
+        if (!reader.readLine(line)) endProgram();
         handleConsoleLine(engine, board, testsetPath, line);
     }
 }

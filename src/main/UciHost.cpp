@@ -1,0 +1,14 @@
+#include "main/UciHost.h"
+
+#include <iostream>
+
+#include "main/LineReader.h"
+
+HostSignal UciHost::poll() {
+    if (!reader.lineWaiting()) return HostSignal::NONE;
+    if (!reader.readLine(line) || line == "stop") return HostSignal::STOP;
+    if (line == "ponderhit") return HostSignal::PONDERHIT;
+    if (line == "quit") return HostSignal::QUIT;
+    if (line == "isready") std::cout << "readyok" << std::endl;
+    return HostSignal::NONE;
+}
