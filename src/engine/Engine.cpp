@@ -84,6 +84,10 @@ int Engine::budgetFor(const Limits& limits) {
     return t < 0 ? 0 : t;
 }
 
+bool Engine::usesClock(const Limits& limits) {
+    return limits.clockGiven || limits.movetime != 0 || (limits.depth == 0 && limits.nodes <= 0 && limits.mate <= 0);
+}
+
 int Engine::mateIn(int eval) {
     if (eval >= MATE_THRESHOLD) {
         const int d = MATE_SCORE - eval;

@@ -261,8 +261,7 @@ SearchThread::LineEval SearchThread::think(Board& board, const Limits& limits) {
     moveTime = limits.movetime;
     nextTimeCheck = POLL_INTERVAL;
     useFixedDepth = depth != 0;
-    // Only the clock, a movetime, or nothing at all (the short default budget) makes a timed search.
-    timed = limits.clockGiven || limits.movetime != 0 || !limitedOtherwise;
+    timed = Engine::usesClock(limits);
     depthLimit = depth;
     nodeLimit = limits.nodes > 0 ? limits.nodes : 0;
     mateLimit = limits.mate > 0 ? limits.mate : 0;
