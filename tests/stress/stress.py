@@ -14,9 +14,9 @@ written without waiting. At the end of a run, UCI mode must answer every "isread
 and the console must have shown one prompt per line; then "quit" must end the program with exit
 status 0. A run that does not finish within --timeout seconds counts as a hang. Messages on the
 standard error stream are allowed; sanitizer reports are not. A failed run's lines are kept in
-bench/out/ for replay.
+tests/stress/out/ for replay.
 
-Usage: bench/stress.py [--lines 100000] [--chunk 5000] [--binary build/varnolt] [--seed N]
+Usage: tests/stress/stress.py [--lines 100000] [--chunk 5000] [--binary build/varnolt] [--seed N]
 """
 
 import argparse
@@ -30,7 +30,8 @@ import time
 
 import hostile
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
 
 VALID_FENS = [
     "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
@@ -645,7 +646,7 @@ def main():
                 err_lines += figures.get("stderr", 0)
                 if not ok:
                     failed += 1
-                    out_dir = os.path.join(ROOT, "bench", "out")
+                    out_dir = os.path.join(HERE, "out")
                     os.makedirs(out_dir, exist_ok=True)
                     path = os.path.join(out_dir, "stress-%s-%d-run%d.txt" % (mode, seed, run))
                     with open(path, "wb") as f:

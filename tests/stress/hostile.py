@@ -10,7 +10,7 @@ Printed for each: the worst answer time as a fraction of the budget, the count o
 than the budget, and the count of bad answers: a move that is not legal, or "0000" while a legal
 move exists (Stockfish, as an outside referee, lists the legal moves of every position).
 
-    bench/hostile.py --positions 1000
+    tests/stress/hostile.py --positions 1000
 """
 
 import argparse
@@ -21,7 +21,7 @@ import sys
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-ROOT = os.path.dirname(HERE)
+ROOT = os.path.dirname(os.path.dirname(HERE))
 
 KNIGHT = [(1, 2), (2, 1), (-1, 2), (-2, 1), (1, -2), (2, -1), (-1, -2), (-2, -1)]
 KING = [(1, 0), (-1, 0), (0, 1), (0, -1), (1, 1), (1, -1), (-1, 1), (-1, -1)]
