@@ -575,7 +575,8 @@ TEST_F(UciProgramTest, DebugOnReportsEachGoDecision) {
         {0, false, "go movetime 100", "budget 100 depth 0 nodes 0 mate 0 movetime 100 ponder 0 infinite 0"},
         {0, false, "go wtime 100 btime 100 winc 1000", "budget 100" + none},
         {30, false, "go depth 5", "budget none depth 5 nodes 0 mate 0 movetime 0 ponder 0 infinite 0"},
-        {30, false, "go depth 5 wtime 60000 btime 60000", "budget 1500 depth 5 nodes 0 mate 0 movetime 0 ponder 0 infinite 0"},
+        {30, false, "go depth 5 wtime 60000 btime 60000",
+         "budget 1500 depth 5 nodes 0 mate 0 movetime 0 ponder 0 infinite 0"},
         {30, false, "go nodes 5000", "budget none depth 0 nodes 5000 mate 0 movetime 0 ponder 0 infinite 0"},
         {30, false, "go mate 2", "budget none depth 0 nodes 0 mate 2 movetime 0 ponder 0 infinite 0"},
         {30, false, "go movetime 500 nodes 100 searchmoves e2e4",
@@ -587,7 +588,8 @@ TEST_F(UciProgramTest, DebugOnReportsEachGoDecision) {
         {30, true, "go wtime 1000", "budget 100" + none},
         {30, false, "go infinite", "budget 2499750 depth 0 nodes 0 mate 0 movetime 0 ponder 0 infinite 1"},
         {30, false, "go infinite depth 3", "budget none depth 3 nodes 0 mate 0 movetime 0 ponder 0 infinite 1"},
-        {30, false, "go ponder wtime 2000 btime 2000", "budget 50 depth 0 nodes 0 mate 0 movetime 0 ponder 1 infinite 0"},
+        {30, false, "go ponder wtime 2000 btime 2000",
+         "budget 50 depth 0 nodes 0 mate 0 movetime 0 ponder 1 infinite 0"},
         {30, false, "go ponder", "budget 100 depth 0 nodes 0 mate 0 movetime 0 ponder 1 infinite 0"},
     };
     start();
