@@ -640,7 +640,7 @@ def main():
                    "ok" if failed == 0 else "%d runs FAILED" % failed))
             if mode == "uci":
                 print("        timed searches on hostile positions %d, late answers %d, the slowest in %.2f of its "
-                      "time (the budget the engine reported and %d ms)" % (timed, late, worst, SLACK_MS))
+                      "allowance (the engine's budget and %d ms, at most the line's time)" % (timed, late, worst, SLACK_MS))
     return 1 if failures else 0
 
 
