@@ -11,19 +11,18 @@ the total time for each value and its ratio to MultiPV 1, measured in the same r
 
 import argparse
 import os
-import re
 import subprocess
 import time
+
+import speedsuite
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 
 
 def suite():
-    """The middle-game suite, read from the program's source."""
-    text = open(os.path.join(ROOT, "src", "test", "TestsSpeed.cpp")).read()
-    body = text[text.index("Tests::positions"):text.index("Tests::endingPos")]
-    return re.findall(r'"([^"]+)"', body)
+    """The middle-game suite, as the program's speed test has it."""
+    return speedsuite.positions()
 
 
 def main():

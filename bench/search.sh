@@ -11,13 +11,14 @@ BIN=${1:-build/varnolt}
 DEPTH=${2:-8}
 MOVETIME=${3:-500}
 SPEEDDEPTH=${4:-10}
-SRC=$(dirname "$0")/../src/test/TestsSpeed.cpp
-exec python3 - "$BIN" "$DEPTH" "$MOVETIME" "$SPEEDDEPTH" "$SRC" <<'PY'
+BENCH=$(dirname "$0")
+exec python3 - "$BIN" "$DEPTH" "$MOVETIME" "$SPEEDDEPTH" "$BENCH" <<'PY'
 import os, re, statistics, subprocess, sys, time
 
-binary, depth, movetime, speed_depth, src = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4]), sys.argv[5]
-text = open(src).read()
-suite = re.findall(r'^    "([^"]+)",$', text[text.index('Tests::positions'):text.index('Tests::endingPos')], re.M)
+binary, depth, movetime, speed_depth, bench = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4]), sys.argv[5]
+sys.path.insert(0, bench)
+import speedsuite
+suite = speedsuite.positions()
 assert len(suite) == 50, len(suite)
 INFO = re.compile(r'info .*? nodes (\d+) nps \d+ time (\d+) ')
 

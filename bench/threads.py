@@ -24,16 +24,15 @@ import subprocess
 import sys
 import time
 
+import speedsuite
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 
 
 def suite():
     """The 50 middle-game positions, as the program's speed test has them."""
-    text = open(os.path.join(ROOT, "src", "test", "TestsSpeed.cpp")).read()
-    block = text[text.index("Tests::positions = {"):]
-    block = block[:block.index("};")]
-    return re.findall(r'"([^"]+)"', block)
+    return speedsuite.positions()
 
 
 class Session:

@@ -21,6 +21,7 @@
 #include "PolyglotRecord.h"
 #include "board/Board.h"
 #include "board/Move.h"
+#include "main/Strength.h"
 #include "main/Text.h"
 #include "main/Uci.h"
 #include "main/UciMode.h"
@@ -546,6 +547,89 @@ TEST_F(UciProgramTest, ShortGoLines) {
     engine->send("stop");
     expectLegalBestmove(last(engine->readUntilPrefix("bestmove")), start);
     EXPECT_EQ(engine->errorText(0), "");
+    quit();
+}
+
+// Under "debug on" each "go" first says what it decided: the time by which its answer is out when
+// the clock ends the search ("none" when it does not) and its limits. Each search is stopped once
+// the line is read.
+TEST_F(UciProgramTest, DebugOnReportsEachGoDecision) {
+    struct Case {
+        int overhead;      // the Move Overhead option
+        bool blackToMove;  // after 1.e4, so that the black clock counts
+        const char* go;
+        std::string report;
+    };
+    const std::string none = " depth 0 nodes 0 mate 0 movetime 0 ponder 0 infinite 0";
+    const std::string level = std::to_string(Strength::nodesFor(Strength::ELO_DEFAULT));
+    const Case cases[] = {
+        {30, false, "go wtime 60000 btime 60000", "budget 1500" + none},
+        {30, true, "go wtime 60000 btime 30000 winc 1000 binc 2000", "budget 2750" + none},
+        {30, false, "go wtime 1000 btime 1000", "budget 25" + none},
+        {30, false, "go wtime 300 btime 300 winc 1000", "budget 100" + none},    // the formula's floor
+        {30, false, "go wtime 100 btime 100 winc 1000", "budget 70" + none},     // the clock less the overhead
+        {30, false, "go wtime -1000 btime 1000", "budget 0" + none},
+        {30, false, "go wtime 10000 btime 10000 movestogo 1", "budget 5000" + none},
+        {30, false, "go movetime 100", "budget 70 depth 0 nodes 0 mate 0 movetime 100 ponder 0 infinite 0"},
+        {30, false, "go movetime 20", "budget 0 depth 0 nodes 0 mate 0 movetime 20 ponder 0 infinite 0"},
+        {0, false, "go movetime 100", "budget 100 depth 0 nodes 0 mate 0 movetime 100 ponder 0 infinite 0"},
+        {0, false, "go wtime 100 btime 100 winc 1000", "budget 100" + none},
+        {30, false, "go depth 5", "budget none depth 5 nodes 0 mate 0 movetime 0 ponder 0 infinite 0"},
+        {30, false, "go depth 5 wtime 60000 btime 60000",
+         "budget 1500 depth 5 nodes 0 mate 0 movetime 0 ponder 0 infinite 0"},
+        {30, false, "go nodes 5000", "budget none depth 0 nodes 5000 mate 0 movetime 0 ponder 0 infinite 0"},
+        {30, false, "go mate 2", "budget none depth 0 nodes 0 mate 2 movetime 0 ponder 0 infinite 0"},
+        {30, false, "go movetime 500 nodes 100 searchmoves e2e4",
+         "budget 470 depth 0 nodes 100 mate 0 movetime 500 ponder 0 infinite 0"},
+        // No clock of the side to move, or no go line at all: the short default search.
+        {30, false, "go", "budget 100" + none},
+        {30, false, "gox", "budget 100" + none},
+        {30, false, "go wtime x btime 1000", "budget 100" + none},
+        {30, true, "go wtime 1000", "budget 100" + none},
+        {30, false, "go infinite", "budget 2499750 depth 0 nodes 0 mate 0 movetime 0 ponder 0 infinite 1"},
+        {30, false, "go infinite depth 3", "budget none depth 3 nodes 0 mate 0 movetime 0 ponder 0 infinite 1"},
+        {30, false, "go ponder wtime 2000 btime 2000",
+         "budget 50 depth 0 nodes 0 mate 0 movetime 0 ponder 1 infinite 0"},
+        {30, false, "go ponder", "budget 100 depth 0 nodes 0 mate 0 movetime 0 ponder 1 infinite 0"},
+    };
+    start();
+    engine->send("debug on");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.go);
+        engine->send("setoption name Move Overhead value " + std::to_string(c.overhead));
+        engine->send(c.blackToMove ? "position startpos moves e2e4" : "position startpos");
+        engine->send(c.go);
+        EXPECT_EQ(engine->readLine(), std::optional<std::string>("info string go " + c.report));
+        engine->send("stop");
+        expectSearchOutput(engine->readUntilPrefix("bestmove"));
+    }
+    // A strength level's node budget is the search's.
+    engine->send("setoption name UCI_LimitStrength value true");
+    engine->send("go depth 3");
+    EXPECT_EQ(engine->readLine(), std::optional<std::string>("info string go budget none depth 3 nodes " + level +
+                                                               " mate 0 movetime 0 ponder 0 infinite 0"));
+    EXPECT_TRUE(std::regex_match(last(engine->readUntilPrefix("bestmove")), BESTMOVE_LINE));
+    EXPECT_EQ(engine->errorText(0), "");
+    quit();
+}
+
+// Without "debug on", or after "debug off", a "go" prints what it always did: only the exact line
+// switches the report on.
+TEST_F(UciProgramTest, GoReportsNothingWithoutDebugOn) {
+    start();
+    const std::vector<std::vector<std::string>> befores = {
+        {}, {"debug"}, {"Debug on"}, {"debug on "}, {" debug on"}, {"debug  on"}, {"debug off"},
+        {"debug on", "debug off"}, {"debug on", "ucinewgame", "debug off"}};
+    for (const auto& before : befores) {
+        SCOPED_TRACE(before.empty() ? "(none)" : before.front());
+        for (const std::string& line : before) engine->send(line);
+        EXPECT_EQ(sync(), std::vector<std::string>{});
+        engine->send("position startpos");
+        for (const char* go : {"go depth 2", "go movetime 50"}) {
+            const std::vector<std::string> lines = goUntilBestmove(go);
+            for (const std::string& l : lines) EXPECT_EQ(l.rfind("info string", 0), std::string::npos) << l;
+        }
+    }
     quit();
 }
 

@@ -39,6 +39,10 @@ int TimeControl::budgetFor(const Limits& limits) {
     return t < 0 ? 0 : t;
 }
 
+bool TimeControl::usesClock(const Limits& limits) {
+    return limits.clockGiven || limits.movetime != 0 || (limits.depth == 0 && limits.nodes <= 0 && limits.mate <= 0);
+}
+
 void TimeControl::start(const Limits& limits, std::int64_t startTime) {
     start_ = startTime;
     ponder = limits.ponder;
@@ -50,8 +54,7 @@ void TimeControl::start(const Limits& limits, std::int64_t startTime) {
     moveTime = limits.movetime;
     fixedDepth = depth != 0;
     depthLimit = depth;
-    // Only the clock, a movetime, or nothing at all (the short default budget) makes a timed search.
-    timed = limits.clockGiven || limits.movetime != 0 || !limitedOtherwise;
+    timed = usesClock(limits);
     nodeLimit = limits.nodes > 0 ? limits.nodes : 0;
     mateLimit = limits.mate > 0 ? limits.mate : 0;
     // A pondering search polls at any depth limit, since only "stop" or "ponderhit" can end it.

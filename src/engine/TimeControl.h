@@ -20,6 +20,9 @@ public:
     // The budget of a move: calculateTime's, shaped by movestogo and, with safeClock, cut to the
     // clock (or the movetime) less the move overhead. Never negative.
     static int budgetFor(const Limits& limits);
+    // Whether the budget ends the search: a clock or a movetime was given, or no limit at all
+    // (the short default search). Otherwise only the depth, node or mate limit (or "stop") does.
+    static bool usesClock(const Limits& limits);
     // Wall-clock milliseconds.
     static std::int64_t now();
 

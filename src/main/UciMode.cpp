@@ -31,6 +31,15 @@ int optionNumber(const std::string& value) {
     return *number;
 }
 
+// The "debug on" report of a "go": see UciMode::debug.
+std::string decisionLine(const Limits& search, bool infinite) {
+    const std::string budget = TimeControl::usesClock(search) ? std::to_string(TimeControl::budgetFor(search)) : "none";
+    return "info string go budget " + budget + " depth " + std::to_string(search.depth) + " nodes " +
+           std::to_string(search.nodes) + " mate " + std::to_string(search.mate) + " movetime " +
+           std::to_string(search.movetime) + " ponder " + (search.ponder ? "1" : "0") + " infinite " +
+           (infinite ? "1" : "0");
+}
+
 }  // namespace
 
 [[noreturn]] void Uci::uci() {
@@ -109,6 +118,8 @@ void UciMode::handleLine(const std::string& line) {
     }
     if (line == "isready") printLine("readyok");
     if (line == "quit") Uci::endProgram();
+    if (line == "debug on") debug = true;
+    if (line == "debug off") debug = false;
     if (Text::startsWith(line, "setoption")) setOption(line);
     if (line == "ucinewgame") newGame();
     if (Text::startsWith(line, "position")) position(line);
@@ -365,6 +376,8 @@ void UciMode::go(const std::string& line) {
             search.searchMoves[search.searchMovesCount++] = move;
         }
     }
+
+    if (debug) printLine(decisionLine(search, limits.infinite));
 
     // The book first, while it is in use; a book move that is not legal here is searched over.
     // A host that names the moves to search gets a search. The book's keys and moves are those of

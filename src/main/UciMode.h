@@ -85,6 +85,13 @@ public:
     static constexpr int MULTIPV_MAX = Search::MULTIPV_MAX;
     // UCI_LimitStrength and UCI_Elo, and the choice they make.
     Strength strength;
+    // "debug on" until "debug off": each "go" then says what it decided, before its search starts,
+    // in one line "info string go budget B depth D nodes N mate M movetime T ponder P infinite I".
+    // B is the time in milliseconds by which the answer is out when the clock ends the search
+    // (for a pondering one, after "ponderhit"), or "none" when only its depth, node or mate limit
+    // (or "stop") ends it; D, N, M and T are its limits, 0 for none (N after a strength level's
+    // cut); P and I are 1 or 0.
+    bool debug = false;
 
 private:
     // A weaker level's move: one of the lines of the search just made. Leaves `line` alone

@@ -4,24 +4,31 @@
 Each mode (UCI and console) gets --lines lines, sent in runs of --chunk lines to a fresh process.
 The lines are real commands and their mutations: truncated, words duplicated, dropped or swapped,
 garbage bytes and huge numbers inserted, random FENs, move lists with illegal and very long
-content, setoption with absurd values, go and search with odd limits. Every search is kept tiny
-(depth 1 to 3 or a few milliseconds) so that a run ends in seconds; what would search longer is
-replaced by "go depth 1" (UCI) or a depth-2 command (console) before it is sent.
+content, setoption with absurd values, go and search with odd limits. Every search is kept short,
+so that a run ends in seconds. UCI mode runs with "debug on": each "go" first reports what the
+engine decided (its budget, or none, and its limits), and a search that would not end within
+moments on its own, or that waits for the host (ponder, infinite), gets "stop" (a short pondering
+one sometimes "ponderhit") as soon as that report is read. A console command that could run long
+is replaced by a depth-2 one before it is sent.
 
 A host waits for "bestmove" before it sends more, and so does this script after each "go" (and
 after each console "search": a timed search reads the input it finds waiting). Everything else is
-written without waiting. At the end of a run, UCI mode must answer every "isready" with "readyok"
-and the console must have shown one prompt per line; then "quit" must end the program with exit
-status 0. A run that does not finish within --timeout seconds counts as a hang. Messages on the
-standard error stream are allowed; sanitizer reports are not. A failed run's lines are kept in
-bench/out/ for replay.
+written without waiting. Now and then a position full of checks and captures (hostile.py) is
+searched on a clock: its answer counts as late after the engine's own budget and 30 ms more, or
+after the time the line gave, whichever comes first, and one late answer fails the run. At the
+end of a run, UCI mode must answer every "isready" with "readyok" and the console must have shown
+one prompt per line; then "quit" must end the program with exit status 0. A run that does not
+finish within --timeout seconds counts as a hang. Messages on the standard error stream are
+allowed; sanitizer reports are not. A failed run's lines, as sent, are kept in tests/stress/out/
+for replay.
 
-Usage: bench/stress.py [--lines 100000] [--chunk 5000] [--binary build/varnolt] [--seed N]
+Usage: tests/stress/stress.py [--lines 100000] [--chunk 5000] [--binary build/varnolt] [--seed N]
 """
 
 import argparse
 import os
 import random
+import re
 import subprocess
 import sys
 import tempfile
@@ -30,7 +37,8 @@ import time
 
 import hostile
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
 
 VALID_FENS = [
     "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
@@ -52,47 +60,25 @@ VALID_FENS = [
     "1r2k1rr/pppppppp/8/8/8/8/PPPPPPPP/RK1R3R w DQkq - 0 1",
 ]
 
+# A search whose budget is at most this is left to end on its own; a longer one gets "stop" at once.
+CHEAP_BUDGET_MS = 300
+# What the pipes and this script may add to the engine's own time before an answer counts as late:
+# the engine's default Move Overhead.
+SLACK_MS = 30
+
 SHUFFLE = ["g1f3", "g8f6", "f3g1", "f6g8"]
 HUGE = ["2147483647", "2147483648", "-2147483648", "-2147483649", "99999999999999999999", "0", "-0",
         "-1", "00000000000000000001", "1e9", "0x10", "+5", "--1", "", "9" * 400]
 GARBAGE_CHARS = [chr(c) for c in range(1, 256) if chr(c) not in "\r\n"] + ["\0"]
 
 
-def parse_int(text):
-    """An optional "-" and decimal digits, the whole text, within the 32-bit range."""
-    body = text[1:] if text.startswith("-") else text
-    if not body or not all("0" <= c <= "9" for c in body):
-        return None
-    value = int(text)
-    return value if -2**31 <= value < 2**31 else None
-
-
-def split(line):
-    """Cut at every single space; empty words at the end are dropped."""
-    words = line.split(" ")
-    while words and words[-1] == "":
-        words.pop()
-    return words
-
-
-def wrap32(value):
-    return (value + 2**31) % 2**32 - 2**31
-
-
-def budget(time_left, increment, movetime):
-    """The search's time budget of a move in milliseconds."""
-    if movetime != 0:
-        return movetime
-    t = wrap32(int(time_left / 40) + increment)
-    if t >= time_left:
-        t = wrap32(time_left - 500)
-    if t < 0:
-        t = 100
-    return t
-
-
 def encode(text):
     return text.encode("latin-1")
+
+
+def largest_number(line):
+    """The largest run of decimal digits in the line: no word of it can ask for more."""
+    return max((int(run) for run in re.findall(r"[0-9]+", line)), default=0)
 
 
 # ------------------------------------------------------------------------------------------------
@@ -199,6 +185,8 @@ def uci_setoption(rng):
                        "Move Overhead", "Move", ""])
     value = rng.choice(["1", "2", "8", "16", "32", "33", "0", "-1", "512", "513", "true", "TRUE", "false", "yes",
                         "abc", ""] + HUGE)
+    if name == "Hash" and value.isdigit() and int(value) > 32 and rng.random() < 0.95:
+        value = str(rng.randint(1, 32))  # large tables are allocated and cleared at once: keep them rare
     words = ["setoption", "name", name, "value", value]
     if rng.random() < 0.1:
         words.append("extra")
@@ -244,55 +232,6 @@ def mutate(rng, line):
 # UCI mode
 
 
-def parse_go(line):
-    """The limits of a "go" line as the engine reads them: each line stands alone."""
-    words = split(line)
-    limits = {"wtime": 0, "btime": 0, "winc": 0, "binc": 0, "movestogo": 0, "depth": 0, "movetime": 0, "mate": 0,
-              "nodes": 0}
-    flags = set()
-    if not words or words[0] != "go":
-        return limits, flags
-    i = 1
-    while i < len(words):
-        word = words[i]
-        if word in limits and i + 1 < len(words):
-            text = words[i + 1]
-            value = parse_int(text) if word != "nodes" else (int(text) if text.lstrip("-").isdigit() and
-                                                               text[:1] in "-0123456789" and
-                                                               -2**63 <= int(text) < 2**63 else None)
-            if value is not None:
-                limits[word] = value
-                i += 1
-        elif word in ("ponder", "infinite"):
-            flags.add(word)
-        i += 1
-    return limits, flags
-
-
-def safe_go(line):
-    """The line as sent (a cheap search), and whether it waits for "stop" before answering."""
-    limits, flags = parse_go(line)
-    holds = bool(flags)
-    if limits["depth"] != 0:
-        cheap = limits["depth"] <= 3
-    elif holds:
-        cheap = True  # "stop" follows at once
-    elif limits["nodes"] > 0 or limits["mate"] > 0:
-        cheap = 0 < limits["nodes"] <= 20000
-    else:
-        spread = limits["movestogo"] if 0 < limits["movestogo"] < 40 else 0
-        longest = 0
-        for clock, inc in (("wtime", "winc"), ("btime", "binc")):
-            t = budget(limits[clock], limits[inc], limits["movetime"])
-            if spread and limits["movetime"] == 0:
-                t = max(t, budget(limits[clock] * 40 // (spread + 1), limits[inc], 0))
-            longest = max(longest, t)
-        cheap = longest <= 300
-    if not cheap:
-        line, holds = "go depth 1", False
-    return line, holds
-
-
 def uci_line(rng):
     roll = rng.random()
     if roll < 0.25:
@@ -303,7 +242,8 @@ def uci_line(rng):
         line = uci_setoption(rng)
     elif roll < 0.58:
         line = rng.choice(["uci", "isready", "isready", "ucinewgame", "stop", "ponderhit", "debug on", "register later",
-                           "Uci", "ISREADY", "quit ", " quit", "position", "setoption", ""])
+                           "Uci", "ISREADY", "quit ", " quit", "position", "setoption", "", "debug off", "debug",
+                           "debug on x"])
     elif roll < 0.66:
         line = garbage(rng)
     else:
@@ -312,8 +252,8 @@ def uci_line(rng):
 
 
 def uci_script(rng, count):
-    """(line, kind) pairs: kind is "go", "hold" (a go answered after the next line), "timed N" (a go
-    whose answer must come within N milliseconds) or ""."""
+    """(line, kind) pairs: kind is "go" (a line the engine answers with "bestmove"), "timed N" (a go
+    whose answer must come within N milliseconds, and within the engine's own budget) or ""."""
     script = []
     while len(script) < count:
         line = uci_line(rng)
@@ -329,22 +269,26 @@ def uci_script(rng, count):
                                     ("go wtime 1000 btime 1000", 1000), ("go wtime 200 btime 200 winc 50 binc 50", 200)])
             script.append((go, "timed %d" % limit))
             continue
-        if line.startswith("go"):
-            line, holds = safe_go(line)
-            if holds:
-                script.append((line, "hold"))
-                script.append((rng.choice(["stop", "stop", "ponderhit"]) if "ponder" in split(line) else "stop", "go"))
-            else:
-                script.append((line, "go"))
-            continue
-        if line.startswith("setoption"):
-            words = split(line)
-            # Large tables are allocated and cleared at once: keep them rare.
-            if len(words) == 5 and words[2] == "Hash" and (parse_int(words[4]) or 0) > 32 and rng.random() < 0.95:
-                words[4] = str(rng.randint(1, 32))
-                line = " ".join(words)
-        script.append((line, ""))
+        # The engine hands every line that starts with "go" to its "go" command.
+        script.append((line, "go" if line.startswith("go") else ""))
+        if line.startswith("debug"):
+            # The script reads each search's decision: the report stays on.
+            script.append(("debug on", ""))
     return script
+
+
+def decision(line):
+    """The fields of the engine's "info string go ..." report, as ints; the budget None for "none"."""
+    words = line.split()[3:]
+    fields = dict(zip(words[::2], words[1::2]))
+    return {key: None if value == "none" else int(value) for key, value in fields.items()}
+
+
+def ends_soon(decided):
+    """Whether a search so decided ends within moments without "stop" (a pondering one after
+    "ponderhit"): a small depth or node limit, or a short budget."""
+    return (0 < decided["depth"] <= 3 or 0 < decided["nodes"] <= 20000 or
+            (decided["budget"] is not None and decided["budget"] <= CHEAP_BUDGET_MS))
 
 
 # ------------------------------------------------------------------------------------------------
@@ -387,30 +331,27 @@ def console_line(rng, files):
 
 
 def safe_console(line):
-    """The line as sent: commands that would run long become cheap ones; None for a search."""
+    """The line as sent: commands that could run long become cheap ones; True for a search. The
+    rules look only at the largest number the line holds, so they never let a long one through."""
     if line in ("quit", "uci"):
         return "help", False
-    words = split(line)
+    largest = largest_number(line)
     if line.startswith("perft"):
-        if len(words) <= 1:
-            return "perft 1", False  # the built-in suite runs for minutes
-        if len(words) != 3 and (parse_int(words[1]) or 0) > 3:
+        if " " not in line.rstrip(" "):
+            return "perft 1", False  # one word: the built-in suite runs for minutes
+        if largest > 3:
             return "perft 2", False
     elif line.startswith("divide "):
-        if (parse_int(line[7:]) or 0) > 3:
+        if largest > 3:
             return "divide 2", False
     elif line.startswith("search"):
-        value = parse_int(words[1]) if len(words) > 1 else None
-        option = words[2] if len(words) > 2 else ""
-        if value is not None and value > 0 and ((option == "d" and value > 3) or (option == "t" and value > 50)):
+        timed = line in ("search %d t" % largest, "search -%d t" % largest)
+        if largest > (50 if timed else 3):
             return "search 2 d", True
         return line, True
-    elif line.startswith("speedteste "):
-        if (parse_int(line[11:]) or 0) > 0:
-            return "speedteste 0", False
-    elif line.startswith("speedtest "):
-        if (parse_int(line[10:]) or 0) > 0:
-            return "speedtest 0", False
+    elif line.startswith("speedtest"):
+        if largest > 0:
+            return ("speedteste 0" if line.startswith("speedteste") else "speedtest 0"), False
     return line, False
 
 
@@ -453,6 +394,8 @@ class Program:
                                         stderr=subprocess.PIPE, cwd=cwd)
         self.lock = threading.Condition()
         self.bestmoves = 0
+        # The decision of each "go", in order (UCI mode runs with "debug on").
+        self.decisions = []
         self.readyoks = 0
         self.uciok = 0
         self.prompts = 0
@@ -483,6 +426,8 @@ class Program:
                 for line in lines:
                     if line.startswith(b"bestmove"):
                         self.bestmoves += 1
+                    elif line.startswith(b"info string go "):
+                        self.decisions.append(decision(line.decode("latin-1")))
                     elif line == b"readyok":
                         self.readyoks += 1
                     elif line == b"uciok":
@@ -534,73 +479,104 @@ def terminator(rng, nxt):
 
 
 def run_once(mode, binary, script, cwd, timeout, rng):
-    """Sends one script; returns (ok, message, figures)."""
+    """Sends one script; returns (ok, message, figures, the lines sent)."""
     deadline = time.monotonic() + timeout
     args = [] if mode == "uci" else ["-console"]
     program = Program(binary, args, cwd)
-    figures = {"searches": 0, "timed": 0, "late": 0}
+    figures = {"searches": 0, "timed": 0, "late": 0, "late_answers": []}
+    sent_lines = []
+
+    def send(line, nxt):
+        program.send(line + terminator(rng, nxt))
+        sent_lines.append(line)
+
     try:
-        if mode == "uci" and not program.wait_for(lambda p: p.uciok >= 1, deadline):
-            return False, "no greeting", figures
+        if mode == "uci":
+            if not program.wait_for(lambda p: p.uciok >= 1, deadline):
+                return False, "no greeting", figures, sent_lines
+            send("debug on", script[0][0] if script else "x")
         expected_ready = 0
         goes = 0
-        sent = 0
         for index, (line, kind) in enumerate(script):
             nxt = script[index + 1][0] if index + 1 < len(script) else "x"
-            program.send(line + terminator(rng, nxt))
-            sent += 1
+            if kind.startswith("timed"):
+                # The answer's clock starts when the engine reads "go", not while it still works
+                # through the lines before it.
+                send("isready", line)
+                expected_ready += 1
+                program.flush()
+                if not program.wait_for(lambda p: p.readyoks >= expected_ready, deadline):
+                    return False, "no readyok before line %d" % index, figures, sent_lines
+            send(line, nxt)
             if line == "isready":
                 expected_ready += 1
+            if kind == "search":
+                program.flush()
+                if not program.wait_for(lambda p: p.prompts >= len(sent_lines) + 1, deadline):
+                    return False, "no prompt after line %d: %r" % (index, line[:200]), figures, sent_lines
+            if not kind.startswith("timed") and kind != "go":
+                continue
+            goes += 1
+            program.flush()
+            started = time.monotonic()
+            # The engine says what it decided before its search starts, and always before "bestmove".
+            if not program.wait_for(lambda p: len(p.decisions) >= goes or p.bestmoves >= goes, deadline):
+                return False, "no answer for line %d: %r" % (index, line[:200]), figures, sent_lines
+            if len(program.decisions) < goes:
+                return False, "no decision reported for line %d: %r" % (index, line[:200]), figures, sent_lines
+            decided = program.decisions[goes - 1]
             if kind.startswith("timed"):
-                goes += 1
-                program.flush()
-                started = time.monotonic()
-                if not program.wait_for(lambda p: p.bestmoves >= goes, deadline):
-                    return False, "no bestmove for line %d: %r" % (index, line[:200]), figures
+                if decided["budget"] is None or decided["ponder"] or decided["infinite"]:
+                    return False, "line %d: %r not searched on the clock: %r" % (index, line, decided), figures, \
+                        sent_lines
+                allowed = min(int(kind.split()[1]), decided["budget"] + SLACK_MS)
+            elif decided["ponder"] and ends_soon(decided):
+                send(rng.choice(["stop", "stop", "ponderhit"]), nxt)
+            elif decided["ponder"] or decided["infinite"] or not ends_soon(decided):
+                send("stop", nxt)  # a search held for the host, or a long one: its answer comes at once
+            program.flush()
+            if not program.wait_for(lambda p: p.bestmoves >= goes, deadline):
+                return False, "no bestmove for line %d: %r" % (index, line[:200]), figures, sent_lines
+            if kind.startswith("timed"):
                 figures["timed"] += 1
-                if (time.monotonic() - started) * 1000 > int(kind.split()[1]):
+                took = (time.monotonic() - started) * 1000
+                figures["worst"] = max(figures.get("worst", 0.0), took / max(allowed, 1))
+                if took > allowed:
                     figures["late"] += 1
-            elif kind == "go":
-                goes += 1
-                program.flush()
-                if not program.wait_for(lambda p: p.bestmoves >= goes, deadline):
-                    return False, "no bestmove for line %d: %r" % (index, line[:200]), figures
-            elif kind == "search":
-                program.flush()
-                if not program.wait_for(lambda p: p.prompts >= sent + 1, deadline):
-                    return False, "no prompt after line %d: %r" % (index, line[:200]), figures
+                    figures["late_answers"].append("%s: %.0f ms, budget %d ms" % (line, took, decided["budget"]))
         figures["searches"] = goes if mode == "uci" else sum(1 for _, k in script if k == "search")
         if mode == "uci":
             program.send("isready\n")
             expected_ready += 1
             program.flush()
             if not program.wait_for(lambda p: p.readyoks >= expected_ready, deadline):
-                return False, "isready answered %d of %d times" % (program.readyoks, expected_ready), figures
+                return False, "isready answered %d of %d times" % (program.readyoks, expected_ready), figures, sent_lines
             if figures["late"]:
-                return False, "%d of %d timed answers came late" % (figures["late"], figures["timed"]), figures
+                return False, "%d of %d timed answers came late (%s)" % (
+                    figures["late"], figures["timed"], "; ".join(figures["late_answers"])), figures, sent_lines
         else:
             program.flush()
-            if not program.wait_for(lambda p: p.prompts >= sent + 1, deadline):
-                return False, "%d prompts for %d lines" % (program.prompts, sent), figures
+            if not program.wait_for(lambda p: p.prompts >= len(sent_lines) + 1, deadline):
+                return False, "%d prompts for %d lines" % (program.prompts, len(sent_lines)), figures, sent_lines
         program.send("quit\n")
         program.flush()
         program.process.stdin.close()
         try:
             status = program.process.wait(max(1, deadline - time.monotonic()))
         except subprocess.TimeoutExpired:
-            return False, "no exit after quit", figures
+            return False, "no exit after quit", figures, sent_lines
         for t in program.threads:
             t.join(5)
         figures["stderr"] = program.err_lines
         figures["sample"] = program.err_sample
         if program.sanitizer:
-            return False, "sanitizer report on standard error", figures
+            return False, "sanitizer report on standard error", figures, sent_lines
         if status != 0:
-            return False, "exit status %d" % status, figures
-        return True, "", figures
+            return False, "exit status %d" % status, figures, sent_lines
+        return True, "", figures, sent_lines
     except (BrokenPipeError, ConnectionResetError):
         program.process.wait(5)
-        return False, "the program closed its input (exit status %s)" % program.process.poll(), figures
+        return False, "the program closed its input (exit status %s)" % program.process.poll(), figures, sent_lines
     finally:
         figures.setdefault("stderr", program.err_lines)
         figures.setdefault("sample", program.err_sample)
@@ -630,26 +606,28 @@ def main():
             rng = random.Random("%d-%s" % (seed, mode))
             start = time.monotonic()
             lines = byte_count = searches = err_lines = runs = failed = timed = late = 0
+            worst = 0.0
             run = 0
             while lines < args.lines:
                 count = min(args.chunk, args.lines - lines)
                 script = uci_script(rng, count) if mode == "uci" else console_script(rng, count, files)
                 run_start = time.monotonic()
-                ok, message, figures = run_once(mode, binary, script, cwd, args.timeout, rng)
+                ok, message, figures, sent_lines = run_once(mode, binary, script, cwd, args.timeout, rng)
                 runs += 1
                 lines += len(script)
                 byte_count += sum(len(encode(line)) + 1 for line, _ in script)
                 searches += figures.get("searches", 0)
                 timed += figures.get("timed", 0)
                 late += figures.get("late", 0)
+                worst = max(worst, figures.get("worst", 0.0))
                 err_lines += figures.get("stderr", 0)
                 if not ok:
                     failed += 1
-                    out_dir = os.path.join(ROOT, "bench", "out")
+                    out_dir = os.path.join(HERE, "out")
                     os.makedirs(out_dir, exist_ok=True)
                     path = os.path.join(out_dir, "stress-%s-%d-run%d.txt" % (mode, seed, run))
                     with open(path, "wb") as f:
-                        for line, _ in script:
+                        for line in sent_lines:
                             f.write(encode(line) + b"\n")
                     print("  FAILED %s run %d after %.1f s: %s; lines kept in %s" %
                           (mode, run, time.monotonic() - run_start, message, path))
@@ -661,7 +639,8 @@ def main():
                   (mode, lines, byte_count / 1e6, runs, searches, err_lines, elapsed, lines / max(elapsed, 1e-9),
                    "ok" if failed == 0 else "%d runs FAILED" % failed))
             if mode == "uci":
-                print("        timed searches on hostile positions %d, late answers %d" % (timed, late))
+                print("        timed searches on hostile positions %d, late answers %d, the slowest in %.2f of its "
+                      "allowance (the engine's budget and %d ms, at most the line's time)" % (timed, late, worst, SLACK_MS))
     return 1 if failures else 0
 
 

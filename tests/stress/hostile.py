@@ -4,13 +4,14 @@
 Generates a fixed-seed set of positions with material a game can reach but full of checks and
 captures: each side has one to three promoted queens (its pawns fewer by as many), the rest of its
 pieces or some of them, kings anywhere, the side to move possibly in check. Each position gets
-"go movetime 100" and "go wtime 1000 btime 1000" (whose budget is the clock's fortieth, 25 ms),
-in one engine process per kind of search, measured by this script from "go" to "bestmove".
-Printed for each: the worst answer time as a fraction of the budget, the count of answers later
-than the budget, and the count of bad answers: a move that is not legal, or "0000" while a legal
+"go movetime 100" and "go wtime 1000 btime 1000", in one engine process per kind of search, run
+with "debug on": before each search the engine reports the budget it keeps to (the time by which
+its answer is out), and this script measures the answer from "go" to "bestmove". Printed for each:
+the budgets reported, the worst answer time as a fraction of its budget, the count of answers later
+than their budget, and the count of bad answers: a move that is not legal, or "0000" while a legal
 move exists (Stockfish, as an outside referee, lists the legal moves of every position).
 
-    bench/hostile.py --positions 1000
+    tests/stress/hostile.py --positions 1000
 """
 
 import argparse
@@ -21,7 +22,7 @@ import sys
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-ROOT = os.path.dirname(HERE)
+ROOT = os.path.dirname(os.path.dirname(HERE))
 
 KNIGHT = [(1, 2), (2, 1), (-1, 2), (-2, 1), (1, -2), (2, -1), (-1, -2), (-2, -1)]
 KING = [(1, 0), (-1, 0), (0, 1), (0, -1), (1, 1), (1, -1), (-1, 1), (-1, -1)]
@@ -131,12 +132,14 @@ def legal_moves(referee, fens):
     return result
 
 
-def run(binary, fens, legal, go, budget_ms):
+def run(binary, fens, legal, go):
     p = subprocess.Popen([binary], stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
                          text=True, bufsize=1)
     while p.stdout.readline().strip() != "uciok":
         pass
+    p.stdin.write("debug on\n")
     worst, late, bad = 0.0, 0, 0
+    budgets = set()
     for fen, moves in zip(fens, legal):
         p.stdin.write("position fen " + fen + "\n")
         p.stdin.write("isready\n")
@@ -146,21 +149,27 @@ def run(binary, fens, legal, go, budget_ms):
         started = time.monotonic()
         p.stdin.write(go + "\n")
         p.stdin.flush()
+        budget = None
         while True:
             line = p.stdout.readline()
+            if line.startswith("info string go budget "):
+                budget = int(line.split()[4])  # a timed search: never "none"
             if not line or line.startswith("bestmove"):
                 break
         took = (time.monotonic() - started) * 1000.0
+        if budget is None:
+            sys.exit("hostile: %s reported no budget for %r under \"debug on\"" % (binary, go))
         answer = line.split()[1] if line else ""
         if answer not in moves and not (answer == "0000" and not moves):
             bad += 1
-        worst = max(worst, took / budget_ms)
-        if took > budget_ms:
+        budgets.add(budget)
+        worst = max(worst, took / max(budget, 1))
+        if took > budget:
             late += 1
     p.stdin.write("quit\n")
     p.stdin.flush()
     p.wait()
-    return worst, late, bad
+    return sorted(budgets), worst, late, bad
 
 
 def main():
@@ -177,9 +186,9 @@ def main():
         return
     legal = legal_moves(args.referee, fens)
     print(f"{len(fens)} hostile positions (seed {args.seed}), {sum(1 for m in legal if not m)} without a legal move")
-    for go, budget in (("go movetime 100", 100.0), ("go wtime 1000 btime 1000", 25.0)):
-        worst, late, bad = run(os.path.abspath(args.engine), fens, legal, go, budget)
-        print(f"{go:26} budget {budget:5.0f} ms: worst answer {worst:.2f} of the budget, "
+    for go in ("go movetime 100", "go wtime 1000 btime 1000"):
+        budgets, worst, late, bad = run(os.path.abspath(args.engine), fens, legal, go)
+        print(f"{go:26} budget {', '.join(str(b) for b in budgets)} ms: worst answer {worst:.2f} of the budget, "
               f"{late} late, {bad} bad answers", flush=True)
 
 
