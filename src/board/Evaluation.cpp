@@ -5,18 +5,8 @@
 
 #include "board/Board.h"
 #include "def/Definitions.h"
-#include "main/Settings.h"
-
-alignas(64) constinit thread_local std::array<int, 128> Evaluation::WB{};
-alignas(64) constinit thread_local std::array<int, 128> Evaluation::BB{};
-constinit thread_local std::array<int, 10> Evaluation::w_pawnPos{};
-constinit thread_local std::array<int, 10> Evaluation::b_pawnPos{};
-constinit thread_local int Evaluation::passers = 0;
-constinit thread_local int Evaluation::w_bestPromDist = 100;
-constinit thread_local int Evaluation::b_bestPromDist = 100;
-constinit thread_local int Evaluation::gamePhase = 0;
-constinit thread_local EvalTable* Evaluation::threadEvalTable = nullptr;
-constinit thread_local PawnTable* Evaluation::threadPawnTable = nullptr;
+#include "transtable/EvalTable.h"
+#include "transtable/PawnTable.h"
 
 namespace {
 
@@ -75,8 +65,6 @@ inline int markWith(int x, int bits) {
 // codes of sign C, `own` is the side's map, `enemy` the opponent's.
 template <int C>
 struct Side {
-    static std::array<int, 128>& own() { return C == 1 ? Evaluation::WB : Evaluation::BB; }
-    static const std::array<int, 128>& enemy() { return C == 1 ? Evaluation::BB : Evaluation::WB; }
     // 5 on the piece's own first rank up to 40 on the far rank.
     static int safetyBase(int sq) { return C == 1 ? 5 * (rankOf(sq) + 1) : 5 * (8 - rankOf(sq)); }
 };
@@ -91,9 +79,7 @@ inline int mobilityScore(int count, int safe, int bonus, int base) {
 }
 
 template <int C>
-int knightMobility(const Board& board, int sq) {
-    std::array<int, 128>& own = Side<C>::own();
-    const std::array<int, 128>& enemy = Side<C>::enemy();
+int knightMobility(const Board& board, int sq, std::array<int, 128>& own, const std::array<int, 128>& enemy) {
     int count = 0;
     int safe = 0;
     for (int i = 0; i < 8; ++i) {
@@ -110,9 +96,7 @@ int knightMobility(const Board& board, int sq) {
 
 // Kind: 0 bishop, 1 rook, 2 queen.
 template <int C, int Kind>
-int sliderMobility(const Board& board, int sq) {
-    std::array<int, 128>& own = Side<C>::own();
-    const std::array<int, 128>& enemy = Side<C>::enemy();
+int sliderMobility(const Board& board, int sq, std::array<int, 128>& own, const std::array<int, 128>& enemy) {
     const int* deltas = Kind == 0 ? D::bishop_delta.data() : Kind == 1 ? D::rook_delta.data() : D::queen_delta.data();
     const int directions = Kind == 2 ? 8 : 4;
     const int flag = Kind == 0   ? Evaluation::MINOR_ATTACK_BIT
@@ -164,9 +148,7 @@ int sliderMobility(const Board& board, int sq) {
     return mobilityScore(count, safe, bonus, Side<C>::safetyBase(sq));
 }
 
-template <int C>
-void kingMarks(int sq) {
-    std::array<int, 128>& own = Side<C>::own();
+void kingMarks(int sq, std::array<int, 128>& own) {
     for (int i = 0; i < 8; ++i) {
         const int t = sq + D::king_delta[i];
         if (onBoard(t)) own[t] = markWith(own[t], Evaluation::KING_ATTACK_MASK);
@@ -253,11 +235,11 @@ bool Evaluation::drawByMaterial(const Board& board, int side) {
     return white && black;
 }
 
-int Evaluation::drawProbability(const Board& board, int eval) {
+int Evaluation::drawProbability(const Board& board, int eval) const {
     return scaleForFifty(board, scaleForMaterial(board, eval));
 }
 
-int Evaluation::scaleForMaterial(const Board& board, int eval) {
+int Evaluation::scaleForMaterial(const Board& board, int eval) const {
     if (gamePhase == PHASE_ENDING) {
         if ((eval > 0 && drawByMaterial(board, 1)) || (eval < 0 && drawByMaterial(board, -1))) return 0;
         if (board.w_bishops.count == 1 && board.b_bishops.count == 1 && board.w_pawns.count <= 4 &&
@@ -298,7 +280,7 @@ int Evaluation::w_pawnEval(const Board& board) {
             result -= 20;  // isolated, and therefore never also backward
         } else if ((WB[sq] & PAWN_ATTACK_BIT) == 0 && r >= 3) {
             // Backward unless a pawn behind on a neighbouring file can step up to defend it safely.
-            const auto canSupport = [&board](int behind, int step) {
+            const auto canSupport = [this, &board](int behind, int step) {
                 return onBoard(behind) && board.boardArray[behind] == D::W_PAWN && onBoard(step) &&
                        board.boardArray[step] != D::B_PAWN &&
                        (WB[step] & PAWN_ATTACK_BIT) >= (BB[step] & PAWN_ATTACK_BIT);
@@ -334,7 +316,7 @@ int Evaluation::b_pawnEval(const Board& board) {
         if (b_pawnPos[f + 2] == 0 && b_pawnPos[f] == 0) {
             result -= 20;
         } else if ((BB[sq] & PAWN_ATTACK_BIT) == 0 && r <= 4) {
-            const auto canSupport = [&board](int behind, int step) {
+            const auto canSupport = [this, &board](int behind, int step) {
                 return onBoard(behind) && board.boardArray[behind] == D::B_PAWN && onBoard(step) &&
                        board.boardArray[step] != D::W_PAWN &&
                        (BB[step] & PAWN_ATTACK_BIT) >= (WB[step] & PAWN_ATTACK_BIT);
@@ -416,21 +398,21 @@ int Evaluation::evaluatePassers(const Board& board) {
 // ---------------------------------------------------------------------------------------------
 // Attack maps and mobility
 
-int Evaluation::gen_attack_wknight(const Board& board, int sq) { return knightMobility<1>(board, sq); }
-int Evaluation::gen_attack_bknight(const Board& board, int sq) { return knightMobility<-1>(board, sq); }
-int Evaluation::gen_attack_wbishop(const Board& board, int sq) { return sliderMobility<1, 0>(board, sq); }
-int Evaluation::gen_attack_bbishop(const Board& board, int sq) { return sliderMobility<-1, 0>(board, sq); }
-int Evaluation::gen_attack_wrook(const Board& board, int sq) { return sliderMobility<1, 1>(board, sq); }
-int Evaluation::gen_attack_brook(const Board& board, int sq) { return sliderMobility<-1, 1>(board, sq); }
-int Evaluation::gen_attack_wqueen(const Board& board, int sq) { return sliderMobility<1, 2>(board, sq); }
-int Evaluation::gen_attack_bqueen(const Board& board, int sq) { return sliderMobility<-1, 2>(board, sq); }
-void Evaluation::gen_attack_wking(const Board&, int sq) { kingMarks<1>(sq); }
-void Evaluation::gen_attack_bking(const Board&, int sq) { kingMarks<-1>(sq); }
+int Evaluation::gen_attack_wknight(const Board& board, int sq) { return knightMobility<1>(board, sq, WB, BB); }
+int Evaluation::gen_attack_bknight(const Board& board, int sq) { return knightMobility<-1>(board, sq, BB, WB); }
+int Evaluation::gen_attack_wbishop(const Board& board, int sq) { return sliderMobility<1, 0>(board, sq, WB, BB); }
+int Evaluation::gen_attack_bbishop(const Board& board, int sq) { return sliderMobility<-1, 0>(board, sq, BB, WB); }
+int Evaluation::gen_attack_wrook(const Board& board, int sq) { return sliderMobility<1, 1>(board, sq, WB, BB); }
+int Evaluation::gen_attack_brook(const Board& board, int sq) { return sliderMobility<-1, 1>(board, sq, BB, WB); }
+int Evaluation::gen_attack_wqueen(const Board& board, int sq) { return sliderMobility<1, 2>(board, sq, WB, BB); }
+int Evaluation::gen_attack_bqueen(const Board& board, int sq) { return sliderMobility<-1, 2>(board, sq, BB, WB); }
+void Evaluation::gen_attack_wking(const Board&, int sq) { kingMarks(sq, WB); }
+void Evaluation::gen_attack_bking(const Board&, int sq) { kingMarks(sq, BB); }
 
 // ---------------------------------------------------------------------------------------------
 // King safety
 
-int Evaluation::w_kingAttacked(const Board& board) {
+int Evaluation::w_kingAttacked(const Board& board) const {
     const int k = board.w_king.pieces[0];
     unsigned pattern = 0;
     int units = 0;
@@ -448,7 +430,7 @@ int Evaluation::w_kingAttacked(const Board& board) {
     return -KING_ATTACK_EVAL[units + KING_ATTACK_PATTERN[(pattern >> 3) & 31]];
 }
 
-int Evaluation::b_kingAttacked(const Board& board) {
+int Evaluation::b_kingAttacked(const Board& board) const {
     const int k = board.b_king.pieces[0];
     unsigned pattern = 0;
     int units = 0;
@@ -466,12 +448,12 @@ int Evaluation::b_kingAttacked(const Board& board) {
     return -KING_ATTACK_EVAL[units + KING_ATTACK_PATTERN[(pattern >> 3) & 31]];
 }
 
-int Evaluation::w_kingDefense(const Board& board) {
+int Evaluation::w_kingDefense(const Board& board) const {
     const int k = board.w_king.pieces[0];
     const int kf = fileOf(k);
     const int kfb = fileOf(board.b_king.pieces[0]);
     // Shelter by the rearmost own pawn of each file: second rank 0 down to none -36.
-    const auto shelter = [](int x) {
+    const auto shelter = [this](int x) {
         if (w_pawnPos[x] == 0) return -36;
         const int d = 7 - low(w_pawnPos[x]);
         return d * d - 36;
@@ -497,11 +479,11 @@ int Evaluation::w_kingDefense(const Board& board) {
     return result;
 }
 
-int Evaluation::b_kingDefense(const Board& board) {
+int Evaluation::b_kingDefense(const Board& board) const {
     const int k = board.b_king.pieces[0];
     const int kf = fileOf(k);
     const int kfw = fileOf(board.w_king.pieces[0]);
-    const auto shelter = [](int x) {
+    const auto shelter = [this](int x) {
         if (b_pawnPos[x] == 0) return -36;
         const int d = low(b_pawnPos[x]);
         return d * d - 36;
@@ -549,7 +531,7 @@ int countHung(const Board::PieceList& list, const std::array<int, 128>& enemy, c
 
 }  // namespace
 
-int Evaluation::w_hungPiece(const Board& board) {
+int Evaluation::w_hungPiece(const Board& board) const {
     const int minor = PAWN_ATTACK_BIT;
     const int rook = PAWN_ATTACK_BIT | MINOR_ATTACK_BIT;
     const int queen = PAWN_ATTACK_BIT | MINOR_ATTACK_BIT | ROOK_ATTACK_BIT;
@@ -558,7 +540,7 @@ int Evaluation::w_hungPiece(const Board& board) {
     return hungPenalty(count);
 }
 
-int Evaluation::b_hungPiece(const Board& board) {
+int Evaluation::b_hungPiece(const Board& board) const {
     const int minor = PAWN_ATTACK_BIT;
     const int rook = PAWN_ATTACK_BIT | MINOR_ATTACK_BIT;
     const int queen = PAWN_ATTACK_BIT | MINOR_ATTACK_BIT | ROOK_ATTACK_BIT;
@@ -578,7 +560,6 @@ int Evaluation::Terms::total() const {
 
 void Evaluation::computeTerms(const Board& board, bool usePawnHash, Terms& t) {
     const std::array<int, 128>& a = board.boardArray;
-    PawnTable& pawnTable = threadPawnTable != nullptr ? *threadPawnTable : Settings::getInstance().getPawnHash();
     if (usePawnHash && board.pawnZobristKey != 0) pawnTable.prefetch(board.pawnZobristKey);
 
     // Clear the working state in place.
@@ -637,10 +618,11 @@ void Evaluation::computeTerms(const Board& board, bool usePawnHash, Terms& t) {
 
     // Pawn structure, from the pawn table when it knows this pawn key.
     if (board.pawnZobristKey != 0) {
-        const int p = usePawnHash ? pawnTable.probePawnEval(board.pawnZobristKey) : PawnTable::EVAL_MISS;
-        if (p != PawnTable::EVAL_MISS) {
-            t.wPawns = (p & 0xFFFF) - 16383;
-            t.bPawns = (p >> 16) - 16383;
+        const PawnTable::Entry found = usePawnHash ? pawnTable.probePawnEval(board.pawnZobristKey) : PawnTable::Entry{};
+        if (found.hit()) {
+            t.wPawns = found.white();
+            t.bPawns = found.black();
+            passers = found.passers;
         } else {
             t.wPawns = w_pawnEval(board);
             t.bPawns = b_pawnEval(board);
@@ -771,7 +753,6 @@ int Evaluation::evaluate(const Board& board) {
 
     // The table keeps the score before the fifty-move scaling: the position key does not carry
     // the counter, and the same position recurs with other counters.
-    EvalTable& evalTable = threadEvalTable != nullptr ? *threadEvalTable : Settings::getInstance().getEvalHash();
     const int cached = evalTable.probeEval(board.zobristKey);
     if (cached != EvalTable::EVAL_MISS) return scaleForFifty(board, cached) * board.toMove;
 

@@ -17,6 +17,7 @@
 #include "board/Evaluation.h"
 #include "engine/Engine.h"
 #include "main/ConsoleBoard.h"
+#include "main/Settings.h"
 #include "main/Text.h"
 #include "test/Perft.h"
 #include "test/Tests.h"
@@ -252,7 +253,8 @@ bool handleLine(Engine& engine, Board& board, std::string& testsetPath, const st
     } else if (Text::startsWith(line, "search")) {
         searchCommand(engine, board, line);
     } else if (line == "eval") {
-        Evaluation::printEval(board);
+        Settings& settings = Settings::getInstance();
+        Evaluation(settings.getEvalHash(), settings.getPawnHash()).printEval(board);
     } else if (Text::startsWith(line, "speedtest ")) {
         speedCommand(engine, line, 10, false);
     } else if (Text::startsWith(line, "speedteste ")) {
