@@ -613,3 +613,25 @@ TEST_F(EvaluationTest, TableHitsHonourTheFiftyMoveCounter) {
             EXPECT_EQ(reported, cold[i]);
         }
 }
+
+TEST_F(EvaluationTest, EvaluatorsKeepTheirOwnStateAndTables) {
+    // A second evaluator over tables of its own: nothing one computes or stores reaches the other.
+    EvalTable otherEvals(1);
+    PawnTable otherPawns(1);
+    Evaluation other(otherEvals, otherPawns);
+    Board white;
+    Board black;
+    white.inputFen("4k3/8/8/8/8/4P3/4P3/4K3 w - - 0 1");  // a white passer on the e-file
+    black.inputFen("k7/8/8/8/8/p7/8/K7 w - - 0 1");       // a black passer on the a-file
+    clearCaches();
+    const int w = evaluation.evaluate(white);
+    const int b = other.evaluate(black);
+    EXPECT_EQ(evaluation.passers, 1 << 4);
+    EXPECT_EQ(other.passers, 1 << 16);
+    EXPECT_EQ(evalTable.probeEval(white.zobristKey) * white.toMove, w);
+    EXPECT_EQ(otherEvals.probeEval(black.zobristKey) * black.toMove, b);
+    EXPECT_EQ(evalTable.probeEval(black.zobristKey), EvalTable::EVAL_MISS);
+    EXPECT_EQ(otherEvals.probeEval(white.zobristKey), EvalTable::EVAL_MISS);
+    EXPECT_EQ(pawnTable.probePawnEval(white.pawnZobristKey).passers, 1 << 4);
+    EXPECT_FALSE(otherPawns.probePawnEval(white.pawnZobristKey).hit());
+}

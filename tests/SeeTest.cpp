@@ -52,6 +52,10 @@ constexpr SeeCase SEE_CASES[] = {
     // Knight takes a pawn defended by a pawn and a knight, with two more white attackers:
     // 1, 2, -1, 4: the pawn recapture makes it -2.
     {"knight into pawn defence", "4k3/8/2p2n2/3p4/8/2N1N3/8/4K3 w - - 0 1", "c3", "d5", -200},
+    // Two white queens tie; the one on the earlier ray (c3, a diagonal) goes first and uncovers
+    // the b2 bishop before the d8 queen is needed: 3, 0, 5, 4, 1, 2, 3 gives 1. Taking them in
+    // piece-list order (d8 first) would give 0.
+    {"tied queens, earlier ray first", "3Q4/8/7k/8/r2n2rr/2Q5/1BN5/4K3 w - - 0 1", "c2", "d4", 100},
 };
 
 TEST(SeeTest, WorkedExchanges) {

@@ -300,18 +300,23 @@ public:
     int b_hungPiece(const Board& board) const;
 
 private:
+    // One side's terms of one evaluation.
+    struct SideTerms {
+        int material = 0;
+        int position = 0;
+        int trapped = 0;
+        int mobility = 0;
+        int pawns = 0;
+        int kingAttack = 0;
+        int kingDefense = 0;
+        int tropism = 0;
+    };
     // Every term of one evaluation, white and black side by side; evaluate sums it, printEval
     // prints it. Lives on the caller's stack.
     struct Terms {
-        int wMaterial = 0, bMaterial = 0;
-        int wPosition = 0, bPosition = 0;
-        int wTrapped = 0, bTrapped = 0;
-        int wMobility = 0, bMobility = 0;
-        int wPawns = 0, bPawns = 0;
+        SideTerms w;
+        SideTerms b;
         int passed = 0;
-        int wKingAttack = 0, bKingAttack = 0;
-        int wKingDefense = 0, bKingDefense = 0;
-        int wTropism = 0, bTropism = 0;
         int hung = 0;
         int tempo = 0;
         int total() const;
@@ -324,6 +329,37 @@ private:
 
     // Fills the working state and the terms; the pawn table is used only when asked.
     void computeTerms(const Board& board, bool usePawnHash, Terms& terms);
+
+    // ---- One colour's halves: C is 1 for White, -1 for Black (defined in Evaluation.cpp) ----
+
+    template <int C>
+    std::array<int, 128>& attacks() { return C == 1 ? WB : BB; }
+    template <int C>
+    const std::array<int, 128>& attacks() const { return C == 1 ? WB : BB; }
+    template <int C>
+    std::array<int, 10>& pawnFiles() { return C == 1 ? w_pawnPos : b_pawnPos; }
+    template <int C>
+    const std::array<int, 10>& pawnFiles() const { return C == 1 ? w_pawnPos : b_pawnPos; }
+
+    // The pawn pass of the driver; true when one of the pawns stands on its own second rank.
+    template <int C>
+    bool pawnTerms(const Board& board, SideTerms& side, int pawnValue, bool opening);
+    // Knights, bishops, rooks or queens (Piece is the white code); `seventhCounts` tells whether
+    // the enemy king or a pawn is still held on the seventh rank from this side.
+    template <int C, int Piece>
+    void pieceTerms(const Board& board, SideTerms& side, bool opening, bool seventhCounts);
+    template <int C>
+    void kingTerms(const Board& board, SideTerms& side, bool opening);
+    template <int C>
+    int pawnEval(const Board& board);
+    template <int C>
+    int passerScore(const Board& board);
+    template <int C>
+    int kingAttacked(const Board& board) const;
+    template <int C>
+    int kingDefense(const Board& board) const;
+    template <int C>
+    int hungPiece(const Board& board) const;
 
     EvalTable& evalTable;
     PawnTable& pawnTable;

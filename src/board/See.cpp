@@ -27,6 +27,7 @@ int See::see(const Board& b, int move) {
     board = &b;
     const auto& sq = b.boardArray;
 
+    // Its own walk, not the board's attacker enumeration (piece list order): the order decides ties.
     // Attackers in a fixed order (it breaks ties between equal values): pawns, knights, kings,
     // then sliders ray by ray. The capturing piece itself starts the swap list instead.
     int s = move_to - 15;
