@@ -31,6 +31,7 @@ int main(int argc, char** argv) {
     Settings& settings = Settings::getInstance();
     settings.getEvalHash().clear();
     settings.getPawnHash().clear();
+    Evaluation evaluation(settings.getEvalHash(), settings.getPawnHash());
 
     const std::int64_t calls = static_cast<std::int64_t>(rounds) * static_cast<std::int64_t>(boards.size());
     std::int64_t checksum = 0;
@@ -49,7 +50,7 @@ int main(int argc, char** argv) {
             if (pawnKey != 0)
                 board.pawnZobristKey = static_cast<std::int64_t>(
                     (static_cast<std::uint64_t>(pawnKey) ^ (salt << 32)) & 0x7FFFFFFFFFFFFFFFull);
-            checksum += Evaluation::evaluate(board);
+            checksum += evaluation.evaluate(board);
             board.zobristKey = key;
             board.pawnZobristKey = pawnKey;
         }
@@ -57,10 +58,10 @@ int main(int argc, char** argv) {
     const double computeTime = seconds(start);
 
     // Peer: table hits.
-    for (Board& board : boards) Evaluation::evaluate(board);
+    for (Board& board : boards) evaluation.evaluate(board);
     start = std::chrono::steady_clock::now();
     for (int r = 0; r < rounds; ++r)
-        for (Board& board : boards) checksum += Evaluation::evaluate(board);
+        for (Board& board : boards) checksum += evaluation.evaluate(board);
     const double hitTime = seconds(start);
 
     // Peer: setting the same positions from their FEN texts.

@@ -32,6 +32,11 @@ Engine& engine() {
 }
 // Its main thread, for calling the search's parts directly.
 SearchThread& searcher() { return engine().mainThread(); }
+// The static evaluation over the tables the main thread searches with.
+int staticEval(const Board& board) {
+    Settings& s = Settings::getInstance();
+    return Evaluation(s.getEvalHash(), s.getPawnHash()).evaluate(board);
+}
 
 using D = Definitions;
 
@@ -152,7 +157,7 @@ TEST(EngineTest, QuiescenceStandPatAndMate) {
     Board board;
     // White is a queen up, nothing to capture: stand pat.
     board.inputFen("4k3/8/8/8/8/8/8/3QK3 w - - 0 1");
-    const int standPat = Evaluation::evaluate(board);
+    const int standPat = staticEval(board);
     EXPECT_EQ(searcher().quiescentSearch(board, -50, -10, 1), -10);  // at or above beta: exactly beta
     EXPECT_EQ(searcher().quiescentSearch(board, -32000, 32000, 1), standPat);
     EXPECT_EQ(searcher().quiescentSearch(board, standPat + 5, standPat + 10, 1), standPat + 5);
@@ -162,7 +167,7 @@ TEST(EngineTest, QuiescenceStandPatAndMate) {
     EXPECT_EQ(searcher().quiescentSearch(board, 0, 100, 1), -31998);
     // Stalemate is not seen here: the stand pat stands.
     board.inputFen("7k/5Q2/6K1/8/8/8/8/8 b - - 0 1");
-    EXPECT_EQ(searcher().quiescentSearch(board, -32000, 32000, 2), Evaluation::evaluate(board));
+    EXPECT_EQ(searcher().quiescentSearch(board, -32000, 32000, 2), staticEval(board));
 }
 
 TEST(EngineTest, QuiescenceExchangePruning) {
@@ -285,7 +290,7 @@ TEST(EngineTest, HardPlyLimit) {
     directSearchState();
     Board board;
     board.inputFen(Tests::positions[4]);
-    const int eval = Evaluation::evaluate(board);
+    const int eval = staticEval(board);
     EXPECT_EQ(searcher().alphaBeta(board, 10 * 16, -32000, 32000, true, Search::MAX_PLY), eval);
     EXPECT_EQ(searcher().quiescentSearch(board, -32000, 32000, Search::MAX_PLY), eval);
     EXPECT_EQ(searcher().quiescentSearch(board, eval + 1, eval + 2, Search::MAX_PLY), eval + 1);

@@ -8,58 +8,14 @@
 #include "board/Board.h"
 #include "board/Evaluation.h"
 #include "SuitePositions.h"
-#include "main/Settings.h"
+#include "transtable/EvalTable.h"
+#include "transtable/PawnTable.h"
 #include "test/Tests.h"
 #include <vector>
 
 namespace {
 
 const char* const START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
-
-void clearCaches() {
-    Settings::getInstance().getEvalHash().clear();
-    Settings::getInstance().getPawnHash().clear();
-}
-
-// Runs printEval with standard output captured.
-std::string report(const Board& board, int* result = nullptr) {
-    std::ostringstream captured;
-    std::streambuf* old = std::cout.rdbuf(captured.rdbuf());
-    const int value = Evaluation::printEval(board);
-    std::cout.rdbuf(old);
-    if (result) *result = value;
-    return captured.str();
-}
-
-}  // namespace
-
-TEST(EvaluationTest, StartPositionReportIsExact) {
-    Board board;
-    board.inputFen(START_FEN);
-    int value = 0;
-    const std::string text = report(board, &value);
-    const std::string expected =
-        "                   White Black Total\n"
-        "Material..........  4075  4075     0\n"
-        "Positioning.......  -112  -112     0\n"
-        "Trapped...........     0     0     0\n"
-        "Mobility..........   -13   -13     0\n"
-        "Pawn structure....     0     0     0\n"
-        "Passed pawns......     -     -     0\n"
-        "King attacked.....     0     0     0\n"
-        "King defense......     0     0     0\n"
-        "Tropism...........     0     0     0\n"
-        "Hung pieces.......     0     0     0\n"
-        "Tempo.............    10     0    10\n"
-        "\n"
-        "Total eval........  3960  3950    10\n"
-        "Adjusted to draw..     -     -     0\n"
-        "Final eval........     -     -    10\n";
-    EXPECT_EQ(text, expected);
-    EXPECT_EQ(value, 10);
-}
-
-namespace {
 
 struct Row {
     int white = 0;
@@ -85,25 +41,6 @@ std::map<std::string, Row> rows(const std::string& text) {
     return result;
 }
 
-Row row(const std::string& fen, const std::string& name) {
-    Board board;
-    board.inputFen(fen);
-    const std::map<std::string, Row> r = rows(report(board));
-    const auto it = r.find(name);
-    if (it == r.end()) {
-        ADD_FAILURE() << "no row " << name;
-        return {};
-    }
-    return it->second;
-}
-
-// Sets up `fen` and evaluates it from cold caches, so that the working state is this position's.
-void evaluateCold(Board& board, const std::string& fen) {
-    board.inputFen(fen);
-    clearCaches();
-    Evaluation::evaluate(board);
-}
-
 enum Column { WHITE, BLACK, TOTAL };
 
 struct RowCase {
@@ -114,18 +51,86 @@ struct RowCase {
     int expected;
 };
 
-void checkRows(const std::vector<RowCase>& cases) {
-    for (const RowCase& c : cases) {
-        SCOPED_TRACE(std::string(c.what) + ": " + c.fen);
-        const Row r = row(c.fen, c.row);
-        const int got = c.column == WHITE ? r.white : c.column == BLACK ? r.black : r.total;
-        EXPECT_EQ(got, c.expected);
-    }
-}
-
 }  // namespace
 
-TEST(EvaluationTest, StartPositionWithBlackToMove) {
+// Every test evaluates with an evaluator of its own over tables of its own.
+class EvaluationTest : public testing::Test {
+protected:
+    EvalTable evalTable{1};
+    PawnTable pawnTable{1};
+    Evaluation evaluation{evalTable, pawnTable};
+
+    void clearCaches() {
+        evalTable.clear();
+        pawnTable.clear();
+    }
+
+    // Runs printEval with standard output captured.
+    std::string report(const Board& board, int* result = nullptr) {
+        std::ostringstream captured;
+        std::streambuf* old = std::cout.rdbuf(captured.rdbuf());
+        const int value = evaluation.printEval(board);
+        std::cout.rdbuf(old);
+        if (result) *result = value;
+        return captured.str();
+    }
+
+    Row row(const std::string& fen, const std::string& name) {
+        Board board;
+        board.inputFen(fen);
+        const std::map<std::string, Row> r = rows(report(board));
+        const auto it = r.find(name);
+        if (it == r.end()) {
+            ADD_FAILURE() << "no row " << name;
+            return {};
+        }
+        return it->second;
+    }
+
+    // Sets up `fen` and evaluates it from cold caches, so that the working state is this position's.
+    void evaluateCold(Board& board, const std::string& fen) {
+        board.inputFen(fen);
+        clearCaches();
+        evaluation.evaluate(board);
+    }
+
+    void checkRows(const std::vector<RowCase>& cases) {
+        for (const RowCase& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + ": " + c.fen);
+            const Row r = row(c.fen, c.row);
+            const int got = c.column == WHITE ? r.white : c.column == BLACK ? r.black : r.total;
+            EXPECT_EQ(got, c.expected);
+        }
+    }
+};
+
+TEST_F(EvaluationTest, StartPositionReportIsExact) {
+    Board board;
+    board.inputFen(START_FEN);
+    int value = 0;
+    const std::string text = report(board, &value);
+    const std::string expected =
+        "                   White Black Total\n"
+        "Material..........  4075  4075     0\n"
+        "Positioning.......  -112  -112     0\n"
+        "Trapped...........     0     0     0\n"
+        "Mobility..........   -13   -13     0\n"
+        "Pawn structure....     0     0     0\n"
+        "Passed pawns......     -     -     0\n"
+        "King attacked.....     0     0     0\n"
+        "King defense......     0     0     0\n"
+        "Tropism...........     0     0     0\n"
+        "Hung pieces.......     0     0     0\n"
+        "Tempo.............    10     0    10\n"
+        "\n"
+        "Total eval........  3960  3950    10\n"
+        "Adjusted to draw..     -     -     0\n"
+        "Final eval........     -     -    10\n";
+    EXPECT_EQ(text, expected);
+    EXPECT_EQ(value, 10);
+}
+
+TEST_F(EvaluationTest, StartPositionWithBlackToMove) {
     Board board;
     board.inputFen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 0 1");
     int value = 0;
@@ -136,10 +141,10 @@ TEST(EvaluationTest, StartPositionWithBlackToMove) {
     EXPECT_EQ(r.at("Final eval").total, -10);
     EXPECT_EQ(value, 10);
     clearCaches();
-    EXPECT_EQ(Evaluation::evaluate(board), 10);
+    EXPECT_EQ(evaluation.evaluate(board), 10);
 }
 
-TEST(EvaluationTest, FormatOfWideNumbers) {
+TEST_F(EvaluationTest, FormatOfWideNumbers) {
     // Eight queens against a bare king: the material column needs more than five characters.
     Board board;
     board.inputFen("QQQQ4/QQQQ4/8/8/8/8/8/4K2k b - - 0 1");
@@ -153,7 +158,7 @@ TEST(EvaluationTest, FormatOfWideNumbers) {
 // ---------------------------------------------------------------------------------------------
 // Phase, material and draws
 
-TEST(EvaluationTest, GamePhase) {
+TEST_F(EvaluationTest, GamePhase) {
     struct Case {
         const char* fen;
         int phase;
@@ -177,7 +182,7 @@ TEST(EvaluationTest, GamePhase) {
     }
 }
 
-TEST(EvaluationTest, DrawByMaterial) {
+TEST_F(EvaluationTest, DrawByMaterial) {
     struct Case {
         const char* fen;
         bool whole;
@@ -207,7 +212,7 @@ TEST(EvaluationTest, DrawByMaterial) {
     }
 }
 
-TEST(EvaluationTest, MaterialDrawsScoreZeroAndAreNotStored) {
+TEST_F(EvaluationTest, MaterialDrawsScoreZeroAndAreNotStored) {
     const char* const fens[] = {"4k3/8/8/8/8/8/8/4K3 w - - 0 1", "4k3/8/8/8/8/8/8/2B1K3 b - - 0 1",
                                 "4k3/8/8/8/8/8/8/1N2K1N1 w - - 0 1", "4kn2/8/8/8/8/8/8/2B1K3 w - - 0 1"};
     for (const char* fen : fens) {
@@ -215,15 +220,15 @@ TEST(EvaluationTest, MaterialDrawsScoreZeroAndAreNotStored) {
         Board board;
         board.inputFen(fen);
         clearCaches();
-        EXPECT_EQ(Evaluation::evaluate(board), 0);
-        EXPECT_EQ(Settings::getInstance().getEvalHash().probeEval(board.zobristKey), EvalTable::EVAL_MISS);
+        EXPECT_EQ(evaluation.evaluate(board), 0);
+        EXPECT_EQ(evalTable.probeEval(board.zobristKey), EvalTable::EVAL_MISS);
         int value = -1;
         EXPECT_EQ(report(board, &value), "Drawn by material: eval is 0\n");
         EXPECT_EQ(value, 0);
     }
 }
 
-TEST(EvaluationTest, DrawProbability) {
+TEST_F(EvaluationTest, DrawProbability) {
     struct Case {
         const char* what;
         const char* fen;  // evaluated first, which sets the phase
@@ -250,11 +255,11 @@ TEST(EvaluationTest, DrawProbability) {
         SCOPED_TRACE(std::string(c.what) + ": " + c.fen);
         Board board;
         evaluateCold(board, c.fen);
-        EXPECT_EQ(Evaluation::drawProbability(board, c.eval), c.expected);
+        EXPECT_EQ(evaluation.drawProbability(board, c.eval), c.expected);
     }
 }
 
-TEST(EvaluationTest, ReportShowsTheDrawAdjustment) {
+TEST_F(EvaluationTest, ReportShowsTheDrawAdjustment) {
     Board board;
     board.inputFen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 60 40");
     const std::map<std::string, Row> r = rows(report(board));
@@ -266,7 +271,7 @@ TEST(EvaluationTest, ReportShowsTheDrawAdjustment) {
 // ---------------------------------------------------------------------------------------------
 // Piece placement
 
-TEST(EvaluationTest, TrappedPatterns) {
+TEST_F(EvaluationTest, TrappedPatterns) {
     struct Case {
         const char* what;
         const char* fen;
@@ -316,7 +321,7 @@ TEST(EvaluationTest, TrappedPatterns) {
     }
 }
 
-TEST(EvaluationTest, PositioningBonuses) {
+TEST_F(EvaluationTest, PositioningBonuses) {
     const int kingG1 = Evaluation::KING_POS_ENDING[6];
     const int kingG8 = Evaluation::KING_POS_ENDING[118];
     checkRows({
@@ -347,7 +352,7 @@ TEST(EvaluationTest, PositioningBonuses) {
 // ---------------------------------------------------------------------------------------------
 // Pawns
 
-TEST(EvaluationTest, PawnStructure) {
+TEST_F(EvaluationTest, PawnStructure) {
     checkRows({
         {"doubled and isolated", "4k3/8/8/8/8/4P3/4P3/4K3 w - - 0 1", "Pawn structure", WHITE, -50},
         {"e3 is never backward", "4k3/8/3p1p2/8/8/4P3/8/4K3 w - - 0 1", "Pawn structure", WHITE, -20},
@@ -361,7 +366,7 @@ TEST(EvaluationTest, PawnStructure) {
     });
 }
 
-TEST(EvaluationTest, PassedPawnDetection) {
+TEST_F(EvaluationTest, PassedPawnDetection) {
     struct Case {
         const char* what;
         const char* fen;
@@ -380,16 +385,16 @@ TEST(EvaluationTest, PassedPawnDetection) {
         SCOPED_TRACE(std::string(c.what) + ": " + c.fen);
         Board board;
         evaluateCold(board, c.fen);
-        EXPECT_EQ(Evaluation::passers, c.passers);
+        EXPECT_EQ(evaluation.passers, c.passers);
         // A pawn-table hit restores the same set.
-        Settings::getInstance().getEvalHash().clear();
-        Evaluation::passers = -1;
-        Evaluation::evaluate(board);
-        EXPECT_EQ(Evaluation::passers, c.passers);
+        evalTable.clear();
+        evaluation.passers = -1;
+        evaluation.evaluate(board);
+        EXPECT_EQ(evaluation.passers, c.passers);
     }
 }
 
-TEST(EvaluationTest, PassedPawnScores) {
+TEST_F(EvaluationTest, PassedPawnScores) {
     checkRows({
         {"e6, phase 171", "4k3/8/4P3/8/8/8/8/R3K3 w - - 0 1", "Passed pawns", TOTAL, 120},
         {"e6, phase 0", "rnbqkbnr/8/4P3/8/8/8/8/RNBQKBNR w - - 0 1", "Passed pawns", TOTAL, 60},
@@ -404,7 +409,7 @@ TEST(EvaluationTest, PassedPawnScores) {
     });
 }
 
-TEST(EvaluationTest, PawnRaceDistances) {
+TEST_F(EvaluationTest, PawnRaceDistances) {
     struct Case {
         const char* fen;
         int white;
@@ -424,15 +429,15 @@ TEST(EvaluationTest, PawnRaceDistances) {
         SCOPED_TRACE(c.fen);
         Board board;
         evaluateCold(board, c.fen);
-        EXPECT_EQ(Evaluation::w_bestPromDist, c.white);
-        EXPECT_EQ(Evaluation::b_bestPromDist, c.black);
+        EXPECT_EQ(evaluation.w_bestPromDist, c.white);
+        EXPECT_EQ(evaluation.b_bestPromDist, c.black);
     }
 }
 
 // ---------------------------------------------------------------------------------------------
 // Attack maps, mobility, king safety, hung pieces
 
-TEST(EvaluationTest, Mobility) {
+TEST_F(EvaluationTest, Mobility) {
     checkRows({
         {"knight a1, two safe squares", "4k3/7p/8/8/8/8/8/N3K3 w - - 0 1", "Mobility", WHITE, 6},
         {"knight h1, no safe square", "4k3/8/8/8/7p/4p3/8/4K2N w - - 0 1", "Mobility", WHITE, -3},
@@ -446,29 +451,29 @@ TEST(EvaluationTest, Mobility) {
     });
 }
 
-TEST(EvaluationTest, AttackMapMarks) {
+TEST_F(EvaluationTest, AttackMapMarks) {
     Board board;
     // The queen sees through its own rook: d3 to d8 carry the queen's flag.
     evaluateCold(board, "k7/8/8/8/8/8/3R4/3Q3K w - - 0 1");
     for (int sq = 35; sq <= 115; sq += 16) {
         SCOPED_TRACE(sq);
-        EXPECT_NE(Evaluation::WB[sq] & Evaluation::QUEEN_ATTACK_BIT, 0);
-        EXPECT_NE(Evaluation::WB[sq] & Evaluation::ROOK_ATTACK_BIT, 0);
+        EXPECT_NE(evaluation.WB[sq] & Evaluation::QUEEN_ATTACK_BIT, 0);
+        EXPECT_NE(evaluation.WB[sq] & Evaluation::ROOK_ATTACK_BIT, 0);
     }
     // Through a knight it does not.
     evaluateCold(board, "k7/8/8/8/8/8/3N4/3Q3K w - - 0 1");
-    EXPECT_EQ(Evaluation::WB[35] & Evaluation::QUEEN_ATTACK_BIT, 0);
-    EXPECT_NE(Evaluation::WB[19] & Evaluation::QUEEN_ATTACK_BIT, 0);
+    EXPECT_EQ(evaluation.WB[35] & Evaluation::QUEEN_ATTACK_BIT, 0);
+    EXPECT_NE(evaluation.WB[19] & Evaluation::QUEEN_ATTACK_BIT, 0);
     // Counts and flags: e4 is hit by the d3 pawn, the c3 knight and the king's neighbourhood
     // is negative.
     evaluateCold(board, "k7/8/8/8/8/2NP4/8/7K w - - 0 1");
-    EXPECT_EQ(Evaluation::WB[52], 2 | Evaluation::PAWN_ATTACK_BIT | Evaluation::MINOR_ATTACK_BIT);
-    EXPECT_EQ(Evaluation::WB[22], Evaluation::KING_ALONE);
-    EXPECT_EQ(Evaluation::BB[0], 0);
-    EXPECT_EQ(Evaluation::WB[8], 0);
+    EXPECT_EQ(evaluation.WB[52], 2 | Evaluation::PAWN_ATTACK_BIT | Evaluation::MINOR_ATTACK_BIT);
+    EXPECT_EQ(evaluation.WB[22], Evaluation::KING_ALONE);
+    EXPECT_EQ(evaluation.BB[0], 0);
+    EXPECT_EQ(evaluation.WB[8], 0);
 }
 
-TEST(EvaluationTest, KingSafety) {
+TEST_F(EvaluationTest, KingSafety) {
     struct Case {
         const char* what;
         const char* fen;
@@ -488,17 +493,17 @@ TEST(EvaluationTest, KingSafety) {
         SCOPED_TRACE(std::string(c.what) + ": " + c.fen);
         Board board;
         evaluateCold(board, c.fen);
-        EXPECT_EQ(Evaluation::w_kingAttacked(board), c.attacked);
-        EXPECT_EQ(Evaluation::w_kingDefense(board), c.defense);
+        EXPECT_EQ(evaluation.w_kingAttacked(board), c.attacked);
+        EXPECT_EQ(evaluation.w_kingDefense(board), c.defense);
         // The colour reflection gives Black the same numbers.
         const std::string reflected = Tests::reflect(c.fen).value();
         evaluateCold(board, reflected);
-        EXPECT_EQ(Evaluation::b_kingAttacked(board), c.attacked);
-        EXPECT_EQ(Evaluation::b_kingDefense(board), c.defense);
+        EXPECT_EQ(evaluation.b_kingAttacked(board), c.attacked);
+        EXPECT_EQ(evaluation.b_kingDefense(board), c.defense);
     }
 }
 
-TEST(EvaluationTest, KingTermsAndTempoByPhase) {
+TEST_F(EvaluationTest, KingTermsAndTempoByPhase) {
     checkRows({
         {"opening tempo", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "Tempo", TOTAL, 10},
         {"phase 43 tempo", "r2qk3/8/8/8/8/8/8/R2QK3 w - - 0 1", "Tempo", TOTAL, 10},
@@ -510,16 +515,16 @@ TEST(EvaluationTest, KingTermsAndTempoByPhase) {
     });
 }
 
-TEST(EvaluationTest, TempoGrowsAgainstAnAttackedKing) {
+TEST_F(EvaluationTest, TempoGrowsAgainstAnAttackedKing) {
     // Heavy pieces at the black king: the attack is -75 or worse, so White's tempo doubles.
     Board board;
     evaluateCold(board, "6k1/8/7Q/4N3/r7/r7/6PP/5R1K w - - 0 1");
-    ASSERT_LE(Evaluation::b_kingAttacked(board), -75);
+    ASSERT_LE(evaluation.b_kingAttacked(board), -75);
     const std::map<std::string, Row> r = rows(report(board));
     EXPECT_EQ(r.at("Tempo").total, 20);
 }
 
-TEST(EvaluationTest, HungPieces) {
+TEST_F(EvaluationTest, HungPieces) {
     checkRows({
         {"two minors attacked by pawns", "4k3/8/8/2p1p3/1N1B4/8/8/4K3 w - - 0 1", "Hung pieces", WHITE, -80},
         {"three minors", "4k3/8/8/2p1p3/1N1B1N2/8/8/4K3 w - - 0 1", "Hung pieces", WHITE, -160},
@@ -536,7 +541,7 @@ TEST(EvaluationTest, HungPieces) {
 // ---------------------------------------------------------------------------------------------
 // The driver and its caches
 
-TEST(EvaluationTest, EvaluateMatchesTheReportWarmColdAndCleared) {
+TEST_F(EvaluationTest, EvaluateMatchesTheReportWarmColdAndCleared) {
     Board board;
     std::vector<const char*> fens(suite::MIDDLE_GAME.begin(), suite::MIDDLE_GAME.end());
     fens.insert(fens.end(), suite::ENDGAME.begin(), suite::ENDGAME.end());
@@ -544,8 +549,8 @@ TEST(EvaluationTest, EvaluateMatchesTheReportWarmColdAndCleared) {
         SCOPED_TRACE(fen);
         board.inputFen(fen);
         clearCaches();
-        const int cold = Evaluation::evaluate(board);
-        const int warm = Evaluation::evaluate(board);
+        const int cold = evaluation.evaluate(board);
+        const int warm = evaluation.evaluate(board);
         int reported = 0;
         const std::string text = report(board, &reported);
         EXPECT_EQ(cold, warm);
@@ -560,31 +565,31 @@ TEST(EvaluationTest, EvaluateMatchesTheReportWarmColdAndCleared) {
         EXPECT_EQ(r.at("Total eval").total - r.at("Adjusted to draw").total, r.at("Final eval").total);
         EXPECT_EQ(r.at("Final eval").total * board.toMove, reported);
         // The report neither reads nor writes the caches.
-        Settings::getInstance().getEvalHash().clear();
+        evalTable.clear();
         report(board);
-        EXPECT_EQ(Settings::getInstance().getEvalHash().probeEval(board.zobristKey), EvalTable::EVAL_MISS);
+        EXPECT_EQ(evalTable.probeEval(board.zobristKey), EvalTable::EVAL_MISS);
         // Pawn scores from a warm pawn table, whole score recomputed.
-        EXPECT_EQ(Evaluation::evaluate(board), cold);
-        EXPECT_EQ(Settings::getInstance().getEvalHash().probeEval(board.zobristKey) * board.toMove, cold);
+        EXPECT_EQ(evaluation.evaluate(board), cold);
+        EXPECT_EQ(evalTable.probeEval(board.zobristKey) * board.toMove, cold);
     }
 }
 
-TEST(EvaluationTest, TheOtherSideToMoveIsStoredApart) {
+TEST_F(EvaluationTest, TheOtherSideToMoveIsStoredApart) {
     Board white;
     Board black;
     white.inputFen("4k3/8/8/2p1p3/1N1B4/8/8/4K3 w - - 0 1");
     black.inputFen("4k3/8/8/2p1p3/1N1B4/8/8/4K3 b - - 0 1");
     clearCaches();
-    const int w = Evaluation::evaluate(white);
-    const int b = Evaluation::evaluate(black);
+    const int w = evaluation.evaluate(white);
+    const int b = evaluation.evaluate(black);
     ASSERT_NE(white.zobristKey, black.zobristKey);
     // Only hung pieces and tempo read the side to move here (phase 171: no tempo).
     EXPECT_EQ(w, -b - 80);
-    EXPECT_EQ(Evaluation::evaluate(white), w);
-    EXPECT_EQ(Evaluation::evaluate(black), b);
+    EXPECT_EQ(evaluation.evaluate(white), w);
+    EXPECT_EQ(evaluation.evaluate(black), b);
 }
 
-TEST(EvaluationTest, TableHitsHonourTheFiftyMoveCounter) {
+TEST_F(EvaluationTest, TableHitsHonourTheFiftyMoveCounter) {
     // One placement with three counters: a score stored at one counter must not be served at
     // another, since the position key does not carry the counter.
     const char* const fens[] = {"8/8/R7/2k5/6K1/8/8/8 w - - 85 26", "8/8/R7/2k5/6K1/8/8/8 w - - 27 26",
@@ -594,7 +599,7 @@ TEST(EvaluationTest, TableHitsHonourTheFiftyMoveCounter) {
     for (const char* fen : fens) {
         board.inputFen(fen);
         clearCaches();
-        cold.push_back(Evaluation::evaluate(board));
+        cold.push_back(evaluation.evaluate(board));
     }
     EXPECT_NE(cold[0], cold[1]);
     clearCaches();
@@ -602,9 +607,31 @@ TEST(EvaluationTest, TableHitsHonourTheFiftyMoveCounter) {
         for (std::size_t i = 0; i < std::size(fens); ++i) {
             SCOPED_TRACE(fens[i]);
             board.inputFen(fens[i]);
-            EXPECT_EQ(Evaluation::evaluate(board), cold[i]);
+            EXPECT_EQ(evaluation.evaluate(board), cold[i]);
             int reported = 0;
             report(board, &reported);
             EXPECT_EQ(reported, cold[i]);
         }
+}
+
+TEST_F(EvaluationTest, EvaluatorsKeepTheirOwnStateAndTables) {
+    // A second evaluator over tables of its own: nothing one computes or stores reaches the other.
+    EvalTable otherEvals(1);
+    PawnTable otherPawns(1);
+    Evaluation other(otherEvals, otherPawns);
+    Board white;
+    Board black;
+    white.inputFen("4k3/8/8/8/8/4P3/4P3/4K3 w - - 0 1");  // a white passer on the e-file
+    black.inputFen("k7/8/8/8/8/p7/8/K7 w - - 0 1");       // a black passer on the a-file
+    clearCaches();
+    const int w = evaluation.evaluate(white);
+    const int b = other.evaluate(black);
+    EXPECT_EQ(evaluation.passers, 1 << 4);
+    EXPECT_EQ(other.passers, 1 << 16);
+    EXPECT_EQ(evalTable.probeEval(white.zobristKey) * white.toMove, w);
+    EXPECT_EQ(otherEvals.probeEval(black.zobristKey) * black.toMove, b);
+    EXPECT_EQ(evalTable.probeEval(black.zobristKey), EvalTable::EVAL_MISS);
+    EXPECT_EQ(otherEvals.probeEval(white.zobristKey), EvalTable::EVAL_MISS);
+    EXPECT_EQ(pawnTable.probePawnEval(white.pawnZobristKey).passers, 1 << 4);
+    EXPECT_FALSE(otherPawns.probePawnEval(white.pawnZobristKey).hit());
 }

@@ -38,6 +38,12 @@ Captured capture(F body) {
     return {out.str(), err.str()};
 }
 
+// An evaluator over the program's tables, which the built-in mirror test evaluates with.
+Evaluation programEvaluation() {
+    Settings& settings = Settings::getInstance();
+    return Evaluation(settings.getEvalHash(), settings.getPawnHash());
+}
+
 std::string tempPath(const std::string& name) {
     return (std::filesystem::temp_directory_path() / ("varnolt_mirror_" + name)).string();
 }
@@ -272,12 +278,13 @@ TEST(MirrorTest, RandomPlayoutsEvaluateAsReported) {
     int promotions = 0;
     const std::vector<std::string> fens = playoutPositions(promotions);
     Board board;
+    Evaluation evaluation = programEvaluation();
     for (std::size_t i = 0; i < fens.size(); i += 20) {
         SCOPED_TRACE(fens[i]);
         board.inputFen(fens[i]);
-        const int evaluated = Evaluation::evaluate(board);
+        const int evaluated = evaluation.evaluate(board);
         int reported = 0;
-        capture([&] { reported = Evaluation::printEval(board); });
+        capture([&] { reported = evaluation.printEval(board); });
         ASSERT_EQ(evaluated, reported);
     }
 }
@@ -289,10 +296,11 @@ TEST(MirrorTest, FailureBlockLayout) {
     const std::string reflected = Tests::reflect(fen).value();
     const std::string both = Tests::mirror(reflected).value();
     Board board;
-    const auto scoreAndReport = [&board](const std::string& text, int& score) {
+    Evaluation evaluation = programEvaluation();
+    const auto scoreAndReport = [&board, &evaluation](const std::string& text, int& score) {
         board.inputFen(text);
-        score = Evaluation::evaluate(board);
-        return capture([&] { Evaluation::printEval(board); }).out;
+        score = evaluation.evaluate(board);
+        return capture([&] { evaluation.printEval(board); }).out;
     };
     Settings::getInstance().getEvalHash().clear();
     int normal = 0, unused = 0, reflectedScore = 0, bothScore = 0;

@@ -4,8 +4,6 @@
 
 #include <cstdint>
 
-#include "board/Evaluation.h"
-
 namespace {
 
 TEST(PawnTableTest, SizeIsMegabytesTimes262144DividedByThree) {
@@ -27,14 +25,13 @@ TEST(PawnTableTest, NegativeScoresPackAndPassersComeBack) {
     const std::int64_t key = (std::int64_t{0x1357} << 32) | 4242;
     const int passers = (1 << 2) | (1 << 20);  // white passer on c, black passer on e
     table.recordPawnEval(key, -35, -20, passers);
-    Evaluation::passers = 0;
-    const int word = table.probePawnEval(key);
-    EXPECT_EQ(word, (16363 << 16) + 16348);
-    EXPECT_EQ(word, 1072381916);
-    EXPECT_EQ(Evaluation::passers, passers);
-    // The caller's unpacking.
-    EXPECT_EQ((word & 0xFFFF) - 16383, -35);
-    EXPECT_EQ((word >> 16) - 16383, -20);
+    const PawnTable::Entry found = table.probePawnEval(key);
+    EXPECT_TRUE(found.hit());
+    EXPECT_EQ(found.packed, (16363 << 16) + 16348);
+    EXPECT_EQ(found.packed, 1072381916);
+    EXPECT_EQ(found.passers, passers);
+    EXPECT_EQ(found.white(), -35);
+    EXPECT_EQ(found.black(), -20);
 }
 
 TEST(PawnTableTest, ScoresUnpackOverTheirRange) {
@@ -44,28 +41,33 @@ TEST(PawnTableTest, ScoresUnpackOverTheirRange) {
     for (int white : values) {
         for (int black : values) {
             table.recordPawnEval(key, white, black, 3);
-            const int word = table.probePawnEval(key);
-            ASSERT_EQ((word & 0xFFFF) - 16383, white) << white << " " << black;
-            ASSERT_EQ((word >> 16) - 16383, black) << white << " " << black;
+            const PawnTable::Entry found = table.probePawnEval(key);
+            ASSERT_EQ(found.white(), white) << white << " " << black;
+            ASSERT_EQ(found.black(), black) << white << " " << black;
+            ASSERT_EQ(found.passers, 3);
         }
     }
 }
 
-TEST(PawnTableTest, MissLeavesPassersAlone) {
+TEST(PawnTableTest, MissFindsNoPassers) {
     PawnTable table(1);
     const std::int64_t a = (std::int64_t{3} << 32) | 100;
     const std::int64_t b = (std::int64_t{4} << 32) | 100;  // other upper half
     table.recordPawnEval(a, -10, -10, 0x10001);
-    Evaluation::passers = 0x55;
-    EXPECT_EQ(table.probePawnEval(b), PawnTable::EVAL_MISS);
-    EXPECT_EQ(Evaluation::passers, 0x55);
+    const PawnTable::Entry found = table.probePawnEval(b);
+    EXPECT_FALSE(found.hit());
+    EXPECT_EQ(found.packed, PawnTable::EVAL_MISS);
+    EXPECT_EQ(found.passers, 0);
+    // The entry of the other key is still there.
+    EXPECT_EQ(table.probePawnEval(a).passers, 0x10001);
 }
 
 TEST(PawnTableTest, UnwrittenSlotMatchesAKeyWithZeroUpperHalf) {
     PawnTable table(1);
-    Evaluation::passers = 99;
-    EXPECT_EQ(table.probePawnEval(777), 0);
-    EXPECT_EQ(Evaluation::passers, 0);
+    const PawnTable::Entry found = table.probePawnEval(777);
+    EXPECT_TRUE(found.hit());
+    EXPECT_EQ(found.packed, 0);
+    EXPECT_EQ(found.passers, 0);
 }
 
 TEST(PawnTableTest, ClearForgetsEverything) {
@@ -73,7 +75,7 @@ TEST(PawnTableTest, ClearForgetsEverything) {
     for (std::int64_t i = 1; i < 2000; ++i) table.recordPawnEval((i << 32) | i, -1, -2, 1);
     table.clear();
     EXPECT_EQ(table.HASHSIZE, 87381);
-    for (std::int64_t i = 1; i < 2000; ++i) ASSERT_EQ(table.probePawnEval((i << 32) | i), PawnTable::EVAL_MISS);
+    for (std::int64_t i = 1; i < 2000; ++i) ASSERT_FALSE(table.probePawnEval((i << 32) | i).hit());
 }
 
 }  // namespace

@@ -52,9 +52,15 @@ constexpr SeeCase SEE_CASES[] = {
     // Knight takes a pawn defended by a pawn and a knight, with two more white attackers:
     // 1, 2, -1, 4: the pawn recapture makes it -2.
     {"knight into pawn defence", "4k3/8/2p2n2/3p4/8/2N1N3/8/4K3 w - - 0 1", "c3", "d5", -200},
+    // Two white queens tie; the one on the earlier ray (c3, a diagonal) goes first and uncovers
+    // the b2 bishop before the d8 queen is needed: 3, 0, 5, 4, 1, 2, 3 gives 1. Taking them in
+    // piece-list order (d8 first) would give 0.
+    {"tied queens, earlier ray first", "3Q4/8/7k/8/r2n2rr/2Q5/1BN5/4K3 w - - 0 1", "c2", "d4", 100},
 };
 
 TEST(SeeTest, WorkedExchanges) {
+    // One work area for all cases: each call re-establishes it.
+    See exchange;
     for (const SeeCase& c : SEE_CASES) {
         SCOPED_TRACE(c.name);
         Board board;
@@ -62,35 +68,37 @@ TEST(SeeTest, WorkedExchanges) {
         const int type = std::string(c.name) == "en passant" ? D::EN_PASSANT_CAPTURE : D::ORDINARY_MOVE;
         int move = boardMove(board, c.from, c.to, type);
         if (type == D::EN_PASSANT_CAPTURE) move = Move::createMove(D::W_PAWN, sq(c.from), sq(c.to), D::B_PAWN, type, 0);
-        EXPECT_EQ(See::see(board, move), c.expected);
+        EXPECT_EQ(exchange.see(board, move), c.expected);
     }
 }
 
 TEST(SeeTest, NonCapturesScoreZero) {
+    See exchange;
     Board board;
     board.inputFen("r3k3/1P6/8/8/8/8/8/4K2R w K - 0 1");
-    EXPECT_EQ(See::see(board, boardMove(board, "h1", "h5")), 0);
-    EXPECT_EQ(See::see(board, Move::createMove(D::W_KING, sq("e1"), sq("g1"), 0, D::SHORT_CASTLE, 0)), 0);
-    EXPECT_EQ(See::see(board, Move::createMove(D::W_PAWN, sq("b7"), sq("b8"), 0, D::PROMOTION_QUEEN, 0)), 0);
+    EXPECT_EQ(exchange.see(board, boardMove(board, "h1", "h5")), 0);
+    EXPECT_EQ(exchange.see(board, Move::createMove(D::W_KING, sq("e1"), sq("g1"), 0, D::SHORT_CASTLE, 0)), 0);
+    EXPECT_EQ(exchange.see(board, Move::createMove(D::W_PAWN, sq("b7"), sq("b8"), 0, D::PROMOTION_QUEEN, 0)), 0);
     // A capturing promotion is scored by its captured piece only: 5 for the rook, then nothing.
-    EXPECT_EQ(See::see(board, Move::createMove(D::W_PAWN, sq("b7"), sq("a8"), D::B_ROOK, D::PROMOTION_QUEEN, 0)),
+    EXPECT_EQ(exchange.see(board, Move::createMove(D::W_PAWN, sq("b7"), sq("a8"), D::B_ROOK, D::PROMOTION_QUEEN, 0)),
               500);
 }
 
 // Far more attackers than a real game allows (promoted pieces stacked on every line): the lists and
 // the swap list stay within their bounds and the answer is still an exchange value.
 TEST(SeeTest, CrowdedSquareStaysInBounds) {
+    See exchange;
     Board board;
     // Target d4 (black rook). White: rooks d1-d3 and a4-c4, bishops a1-c3 and e3-g1, knights c2 e2
     // b3 f3. Black: queens d5-d8, bishops a7-c5 and e5-h8, rooks e4-h4, knights b5 f5 c6 e6.
     board.inputFen("k2q3b/b2q2b1/1bnqnb2/1nbqbn2/RRRrrrrr/1NBRBN2/1BNRNB2/B2R2BK w - - 0 1");
     const int move = boardMove(board, "c2", "d4");
-    const int result = See::see(board, move);
+    const int result = exchange.see(board, move);
     EXPECT_EQ(result % 100, 0);
     EXPECT_GE(result, -9900);
     EXPECT_LE(result, 900);
     // Run twice: the work area is fully re-established by each call.
-    EXPECT_EQ(See::see(board, move), result);
+    EXPECT_EQ(exchange.see(board, move), result);
 }
 
 }  // namespace

@@ -194,9 +194,9 @@ TEST_F(SettingsTest, SettingTheSameSizeEmptiesOnlyThatTable) {
     EXPECT_EQ(s.getEvalHash().probeEval(key), 66);
     s.setEvalTableSize(8);
     EXPECT_EQ(s.getEvalHash().probeEval(key), EvalTable::EVAL_MISS);
-    EXPECT_NE(s.getPawnHash().probePawnEval(key), PawnTable::EVAL_MISS);
+    EXPECT_TRUE(s.getPawnHash().probePawnEval(key).hit());
     s.setPawnTableSize(8);
-    EXPECT_EQ(s.getPawnHash().probePawnEval(key), PawnTable::EVAL_MISS);
+    EXPECT_FALSE(s.getPawnHash().probePawnEval(key).hit());
 }
 
 TEST_F(SettingsTest, SizesOutsideTheRangeAreRefusedAndTheOldTableStays) {
@@ -254,7 +254,7 @@ TEST_F(SettingsTest, SizesOutsideTheRangeAreRefusedAndTheOldTableStays) {
     // The contents survive too.
     EXPECT_EQ(s.getTranspositionTable().getMove(key), 55);
     EXPECT_EQ(s.getEvalHash().probeEval(key), 66);
-    EXPECT_NE(s.getPawnHash().probePawnEval(key), PawnTable::EVAL_MISS);
+    EXPECT_TRUE(s.getPawnHash().probePawnEval(key).hit());
     // The edges of the ranges are accepted.
     s.setEvalTableSize(1);
     EXPECT_EQ(s.getEvalHash().HASHSIZE, 131072);

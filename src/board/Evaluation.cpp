@@ -5,18 +5,8 @@
 
 #include "board/Board.h"
 #include "def/Definitions.h"
-#include "main/Settings.h"
-
-alignas(64) constinit thread_local std::array<int, 128> Evaluation::WB{};
-alignas(64) constinit thread_local std::array<int, 128> Evaluation::BB{};
-constinit thread_local std::array<int, 10> Evaluation::w_pawnPos{};
-constinit thread_local std::array<int, 10> Evaluation::b_pawnPos{};
-constinit thread_local int Evaluation::passers = 0;
-constinit thread_local int Evaluation::w_bestPromDist = 100;
-constinit thread_local int Evaluation::b_bestPromDist = 100;
-constinit thread_local int Evaluation::gamePhase = 0;
-constinit thread_local EvalTable* Evaluation::threadEvalTable = nullptr;
-constinit thread_local PawnTable* Evaluation::threadPawnTable = nullptr;
+#include "transtable/EvalTable.h"
+#include "transtable/PawnTable.h"
 
 namespace {
 
@@ -71,15 +61,40 @@ inline int markWith(int x, int bits) {
     return static_cast<int>((static_cast<unsigned>(x) | static_cast<unsigned>(bits)) + 1u);
 }
 
-// Colour-generic core of the mobility generators. C is 1 for White, -1 for Black: own pieces have
-// codes of sign C, `own` is the side's map, `enemy` the opponent's.
+// Colour-generic helpers. C is 1 for White, -1 for Black: own pieces have codes of sign C, and
+// squares and ranks are written from White's side and reflected over the middle rank for Black.
 template <int C>
-struct Side {
-    static std::array<int, 128>& own() { return C == 1 ? Evaluation::WB : Evaluation::BB; }
-    static const std::array<int, 128>& enemy() { return C == 1 ? Evaluation::BB : Evaluation::WB; }
-    // 5 on the piece's own first rank up to 40 on the far rank.
-    static int safetyBase(int sq) { return C == 1 ? 5 * (rankOf(sq) + 1) : 5 * (8 - rankOf(sq)); }
-};
+constexpr int relativeRank(int rank) { return C == 1 ? rank : 7 - rank; }
+template <int C>
+constexpr int relativeSquare(int square) { return C == 1 ? square : square ^ 0x70; }
+// Rank a lies further up the board than rank b, seen from C's side.
+template <int C>
+constexpr bool ahead(int a, int b) { return C == 1 ? a > b : a < b; }
+
+template <int C, int Piece>
+const Board::PieceList& listOf(const Board& board) {
+    if constexpr (Piece == D::W_PAWN) return C == 1 ? board.w_pawns : board.b_pawns;
+    else if constexpr (Piece == D::W_KNIGHT) return C == 1 ? board.w_knights : board.b_knights;
+    else if constexpr (Piece == D::W_BISHOP) return C == 1 ? board.w_bishops : board.b_bishops;
+    else if constexpr (Piece == D::W_ROOK) return C == 1 ? board.w_rooks : board.b_rooks;
+    else if constexpr (Piece == D::W_QUEEN) return C == 1 ? board.w_queens : board.b_queens;
+    else return C == 1 ? board.w_king : board.b_king;
+}
+template <int C>
+int kingOf(const Board& board) { return listOf<C, D::W_KING>(board).pieces[0]; }
+
+// White-side squares.
+constexpr int A1 = 0, B1 = 1, C1 = 2, D1 = 3, E1 = 4, F1 = 5, G1 = 6, H1 = 7;
+constexpr int A2 = 16, B2 = 17, C2 = 18, D2 = 19, E2 = 20, F2 = 21, G2 = 22, H2 = 23;
+constexpr int D3 = 35, E3 = 36;
+constexpr int G5 = 70, B5 = 65;
+constexpr int A6 = 80, B6 = 81, C6 = 82, F6 = 85, G6 = 86, H6 = 87;
+constexpr int A7 = 96, B7 = 97, C7 = 98, F7 = 101, G7 = 102, H7 = 103;
+constexpr int A8 = 112, B8 = 113, G8 = 118, H8 = 119;
+
+// 5 on the piece's own first rank up to 40 on the far rank.
+template <int C>
+int safetyBase(int sq) { return 5 * (relativeRank<C>(rankOf(sq)) + 1); }
 
 inline int mobilityScore(int count, int safe, int bonus, int base) {
     int score = count + 2 * safe + bonus;
@@ -90,10 +105,9 @@ inline int mobilityScore(int count, int safe, int bonus, int base) {
     return score;
 }
 
+// The mobility generators mark `own`, the side's map, and test safety against `enemy`.
 template <int C>
-int knightMobility(const Board& board, int sq) {
-    std::array<int, 128>& own = Side<C>::own();
-    const std::array<int, 128>& enemy = Side<C>::enemy();
+int knightMobility(const Board& board, int sq, std::array<int, 128>& own, const std::array<int, 128>& enemy) {
     int count = 0;
     int safe = 0;
     for (int i = 0; i < 8; ++i) {
@@ -105,14 +119,12 @@ int knightMobility(const Board& board, int sq) {
             if ((enemy[t] & Evaluation::PAWN_ATTACK_BIT) == 0) ++safe;
         }
     }
-    return mobilityScore(count, safe, 0, Side<C>::safetyBase(sq));
+    return mobilityScore(count, safe, 0, safetyBase<C>(sq));
 }
 
 // Kind: 0 bishop, 1 rook, 2 queen.
 template <int C, int Kind>
-int sliderMobility(const Board& board, int sq) {
-    std::array<int, 128>& own = Side<C>::own();
-    const std::array<int, 128>& enemy = Side<C>::enemy();
+int sliderMobility(const Board& board, int sq, std::array<int, 128>& own, const std::array<int, 128>& enemy) {
     const int* deltas = Kind == 0 ? D::bishop_delta.data() : Kind == 1 ? D::rook_delta.data() : D::queen_delta.data();
     const int directions = Kind == 2 ? 8 : 4;
     const int flag = Kind == 0   ? Evaluation::MINOR_ATTACK_BIT
@@ -161,12 +173,10 @@ int sliderMobility(const Board& board, int sq) {
             bonus += ATTACKS_HEAVY_PIECE;
         }
     }
-    return mobilityScore(count, safe, bonus, Side<C>::safetyBase(sq));
+    return mobilityScore(count, safe, bonus, safetyBase<C>(sq));
 }
 
-template <int C>
-void kingMarks(int sq) {
-    std::array<int, 128>& own = Side<C>::own();
+void kingMarks(int sq, std::array<int, 128>& own) {
     for (int i = 0; i < 8; ++i) {
         const int t = sq + D::king_delta[i];
         if (onBoard(t)) own[t] = markWith(own[t], Evaluation::KING_ATTACK_MASK);
@@ -178,21 +188,13 @@ void kingMarks(int sq) {
 // score colour-mirrored positions alike.
 template <int C>
 int trapped(const Board& board) {
-    const auto at = [&board](int square) { return board.boardArray[C == 1 ? square : square ^ 0x70]; };
+    const auto at = [&board](int square) { return board.boardArray[relativeSquare<C>(square)]; };
     const int knight = C * D::W_KNIGHT;
     const int bishop = C * D::W_BISHOP;
     const int rook = C * D::W_ROOK;
     const int king = C * D::W_KING;
     const int pawn = C * D::W_PAWN;
     const int enemyPawn = -pawn;
-    // White-side squares.
-    constexpr int A1 = 0, B1 = 1, C1 = 2, F1 = 5, G1 = 6, H1 = 7;
-    constexpr int A2 = 16, B2 = 17, D2 = 19, E2 = 20, G2 = 22, H2 = 23;
-    constexpr int D3 = 35, E3 = 36;
-    constexpr int G5 = 70, B5 = 65;
-    constexpr int A6 = 80, B6 = 81, C6 = 82, F6 = 85, G6 = 86, H6 = 87;
-    constexpr int A7 = 96, B7 = 97, C7 = 98, F7 = 101, G7 = 102, H7 = 103;
-    constexpr int A8 = 112, B8 = 113, G8 = 118, H8 = 119;
 
     int score = 0;
     // Knights caught in an enemy corner.
@@ -253,11 +255,11 @@ bool Evaluation::drawByMaterial(const Board& board, int side) {
     return white && black;
 }
 
-int Evaluation::drawProbability(const Board& board, int eval) {
+int Evaluation::drawProbability(const Board& board, int eval) const {
     return scaleForFifty(board, scaleForMaterial(board, eval));
 }
 
-int Evaluation::scaleForMaterial(const Board& board, int eval) {
+int Evaluation::scaleForMaterial(const Board& board, int eval) const {
     if (gamePhase == PHASE_ENDING) {
         if ((eval > 0 && drawByMaterial(board, 1)) || (eval < 0 && drawByMaterial(board, -1))) return 0;
         if (board.w_bishops.count == 1 && board.b_bishops.count == 1 && board.w_pawns.count <= 4 &&
@@ -285,244 +287,177 @@ int Evaluation::b_trapped(const Board& board) { return trapped<-1>(board); }
 // ---------------------------------------------------------------------------------------------
 // Pawn structure
 
-int Evaluation::w_pawnEval(const Board& board) {
+template <int C>
+int Evaluation::pawnEval(const Board& board) {
+    const std::array<int, 128>& own = attacks<C>();
+    const std::array<int, 128>& enemy = attacks<-C>();
+    const std::array<int, 10>& files = pawnFiles<C>();
+    const std::array<int, 10>& enemyFiles = pawnFiles<-C>();
+    const Board::PieceList& pawns = listOf<C, D::W_PAWN>(board);
+    const int pawn = C * D::W_PAWN;
     int result = 0;
-    for (int i = 0; i < board.w_pawns.count; ++i) {
-        const int sq = board.w_pawns.pieces[i];
+    for (int i = 0; i < pawns.count; ++i) {
+        const int sq = pawns.pieces[i];
         const int f = fileOf(sq);
         const int r = rankOf(sq);
-        const int own = w_pawnPos[f + 1];
+        const int summary = files[f + 1];
         // Doubled: not the rearmost pawn of its file.
-        if (r != low(own)) result -= 10;
-        if (w_pawnPos[f + 2] == 0 && w_pawnPos[f] == 0) {
+        if (r != low(summary)) result -= 10;
+        if (files[f + 2] == 0 && files[f] == 0) {
             result -= 20;  // isolated, and therefore never also backward
-        } else if ((WB[sq] & PAWN_ATTACK_BIT) == 0 && r >= 3) {
+        } else if ((own[sq] & PAWN_ATTACK_BIT) == 0 && relativeRank<C>(r) >= 3) {
             // Backward unless a pawn behind on a neighbouring file can step up to defend it safely.
-            const auto canSupport = [&board](int behind, int step) {
-                return onBoard(behind) && board.boardArray[behind] == D::W_PAWN && onBoard(step) &&
-                       board.boardArray[step] != D::B_PAWN &&
-                       (WB[step] & PAWN_ATTACK_BIT) >= (BB[step] & PAWN_ATTACK_BIT);
+            const auto canSupport = [&](int behind, int step) {
+                return onBoard(behind) && board.boardArray[behind] == pawn && onBoard(step) &&
+                       board.boardArray[step] != -pawn &&
+                       (own[step] & PAWN_ATTACK_BIT) >= (enemy[step] & PAWN_ATTACK_BIT);
             };
-            if (!canSupport(sq - 33, sq - 17) && !canSupport(sq - 31, sq - 15)) {
-                const int stop = sq + 16;
-                if (onBoard(stop) && (board.boardArray[stop] == D::B_PAWN ||
-                                      (WB[stop] & PAWN_ATTACK_BIT) < (BB[stop] & PAWN_ATTACK_BIT)))
+            if (!canSupport(sq - 33 * C, sq - 17 * C) && !canSupport(sq - 31 * C, sq - 15 * C)) {
+                const int stop = sq + 16 * C;
+                if (onBoard(stop) && (board.boardArray[stop] == -pawn ||
+                                      (own[stop] & PAWN_ATTACK_BIT) < (enemy[stop] & PAWN_ATTACK_BIT)))
                     result -= 15;
             }
         }
-        // Passed: the most advanced pawn of its file, with no black pawn ahead on its own file or
+        // Passed: the most advanced pawn of its file, with no enemy pawn ahead on its own file or
         // on a neighbouring one (level with it does not count).
-        if (r == high(own)) {
-            const int same = b_pawnPos[f + 1];
-            const int right = b_pawnPos[f + 2];
-            const int left = b_pawnPos[f];
-            if ((same == 0 || r > low(same)) && (right == 0 || r >= low(right)) && (left == 0 || r >= low(left)))
-                passers |= FILE_TO_BIT_MASK[f];
+        if (r == high(summary)) {
+            const int same = enemyFiles[f + 1];
+            const int right = enemyFiles[f + 2];
+            const int left = enemyFiles[f];
+            if ((same == 0 || ahead<C>(r, low(same))) && (right == 0 || !ahead<C>(low(right), r)) &&
+                (left == 0 || !ahead<C>(low(left), r)))
+                passers |= FILE_TO_BIT_MASK[f] << (C == 1 ? 0 : 16);
         }
     }
     return result;
 }
 
-int Evaluation::b_pawnEval(const Board& board) {
-    int result = 0;
-    for (int i = 0; i < board.b_pawns.count; ++i) {
-        const int sq = board.b_pawns.pieces[i];
-        const int f = fileOf(sq);
-        const int r = rankOf(sq);
-        const int own = b_pawnPos[f + 1];
-        if (r != low(own)) result -= 10;
-        if (b_pawnPos[f + 2] == 0 && b_pawnPos[f] == 0) {
-            result -= 20;
-        } else if ((BB[sq] & PAWN_ATTACK_BIT) == 0 && r <= 4) {
-            const auto canSupport = [&board](int behind, int step) {
-                return onBoard(behind) && board.boardArray[behind] == D::B_PAWN && onBoard(step) &&
-                       board.boardArray[step] != D::W_PAWN &&
-                       (BB[step] & PAWN_ATTACK_BIT) >= (WB[step] & PAWN_ATTACK_BIT);
-            };
-            if (!canSupport(sq + 33, sq + 17) && !canSupport(sq + 31, sq + 15)) {
-                const int stop = sq - 16;
-                if (onBoard(stop) && (board.boardArray[stop] == D::W_PAWN ||
-                                      (BB[stop] & PAWN_ATTACK_BIT) < (WB[stop] & PAWN_ATTACK_BIT)))
-                    result -= 15;
-            }
+int Evaluation::w_pawnEval(const Board& board) { return pawnEval<1>(board); }
+int Evaluation::b_pawnEval(const Board& board) { return pawnEval<-1>(board); }
+
+template <int C>
+int Evaluation::passerScore(const Board& board) {
+    const int ownKing = kingOf<C>(board);
+    const int enemyKing = kingOf<-C>(board);
+    const std::array<int, 10>& files = pawnFiles<C>();
+    int& bestPromDist = C == 1 ? w_bestPromDist : b_bestPromDist;
+    int score = 0;
+    int mask = (passers >> (C == 1 ? 0 : 16)) & 0xFF;
+    while (mask != 0) {
+        const int f = FIRST_BIT_TO_FILE_MASK[mask];
+        const int r = high(files[f + 1]);
+        const int sq = f | (r << 4);
+        const int bonus = gamePhase >= PHASE_ENDING ? PASSED_RANK_BONUS[relativeRank<C>(r)]
+                                                    : PASSED_RANK_BONUS[relativeRank<C>(r)] / 2;
+        score += bonus;
+        const int front = sq + 16 * C;
+        if (onBoard(front) && board.boardArray[front] != D::EMPTY_SQUARE) score -= bonus / 2;
+        if (attacks<C>()[sq] & PAWN_ATTACK_BIT) score += bonus / 2;
+        const int d = absolute(fileOf(enemyKing) - f);
+        score += gamePhase > PHASE_MIDDLE ? bonus * d / 10 : bonus * d / 14;
+        if (gamePhase == PHASE_PAWN_ENDING) {
+            int moves = 7 - relativeRank<C>(r);
+            if (board.toMove == -C) ++moves;
+            if (fileOf(ownKing) == f && ahead<C>(rankOf(ownKing), r)) ++moves;  // the own king stands in the way
+            if (relativeRank<C>(r) == 1) --moves;                                // the double step
+            const int dr = absolute(rankOf(enemyKing) - r);
+            const int kingDistance = dr > d ? dr : d;
+            if (moves < kingDistance && moves < bestPromDist) bestPromDist = moves;
         }
-        if (r == high(own)) {
-            const int same = w_pawnPos[f + 1];
-            const int right = w_pawnPos[f + 2];
-            const int left = w_pawnPos[f];
-            if ((same == 0 || r < low(same)) && (right == 0 || r <= low(right)) && (left == 0 || r <= low(left)))
-                passers |= FILE_TO_BIT_MASK[f] << 16;
-        }
+        mask ^= FILE_TO_BIT_MASK[f];
     }
-    return result;
+    return score;
 }
 
 int Evaluation::evaluatePassers(const Board& board) {
-    const int wk = board.w_king.pieces[0];
-    const int bk = board.b_king.pieces[0];
-
-    int white = 0;
-    int mask = passers & 0xFF;
-    while (mask != 0) {
-        const int f = FIRST_BIT_TO_FILE_MASK[mask];
-        const int r = high(w_pawnPos[f + 1]);
-        const int sq = f | (r << 4);
-        const int bonus = gamePhase >= PHASE_ENDING ? PASSED_RANK_BONUS[r] : PASSED_RANK_BONUS[r] / 2;
-        white += bonus;
-        const int front = sq + 16;
-        if (onBoard(front) && board.boardArray[front] != D::EMPTY_SQUARE) white -= bonus / 2;
-        if (WB[sq] & PAWN_ATTACK_BIT) white += bonus / 2;
-        const int d = absolute(fileOf(bk) - f);
-        white += gamePhase > PHASE_MIDDLE ? bonus * d / 10 : bonus * d / 14;
-        if (gamePhase == PHASE_PAWN_ENDING) {
-            int moves = 7 - r;
-            if (board.toMove == -1) ++moves;
-            if (fileOf(wk) == f && rankOf(wk) > r) ++moves;  // the own king stands in the way
-            if (r == 1) --moves;                             // the double step
-            const int dr = absolute(rankOf(bk) - r);
-            const int kingDistance = dr > d ? dr : d;
-            if (moves < kingDistance && moves < w_bestPromDist) w_bestPromDist = moves;
-        }
-        mask ^= FILE_TO_BIT_MASK[f];
-    }
-
-    int black = 0;
-    mask = (passers >> 16) & 0xFF;
-    while (mask != 0) {
-        const int f = FIRST_BIT_TO_FILE_MASK[mask];
-        const int r = high(b_pawnPos[f + 1]);
-        const int sq = f | (r << 4);
-        const int bonus = gamePhase >= PHASE_ENDING ? PASSED_RANK_BONUS[7 - r] : PASSED_RANK_BONUS[7 - r] / 2;
-        black += bonus;
-        const int front = sq - 16;
-        if (onBoard(front) && board.boardArray[front] != D::EMPTY_SQUARE) black -= bonus / 2;
-        if (BB[sq] & PAWN_ATTACK_BIT) black += bonus / 2;
-        const int d = absolute(fileOf(wk) - f);
-        black += gamePhase > PHASE_MIDDLE ? bonus * d / 10 : bonus * d / 14;
-        if (gamePhase == PHASE_PAWN_ENDING) {
-            int moves = r;
-            if (board.toMove == 1) ++moves;
-            if (fileOf(bk) == f && rankOf(bk) < r) ++moves;
-            if (r == 6) --moves;
-            const int dr = absolute(rankOf(wk) - r);
-            const int kingDistance = dr > d ? dr : d;
-            if (moves < kingDistance && moves < b_bestPromDist) b_bestPromDist = moves;
-        }
-        mask ^= FILE_TO_BIT_MASK[f];
-    }
+    const int white = passerScore<1>(board);
+    const int black = passerScore<-1>(board);
     return white - black;
 }
 
 // ---------------------------------------------------------------------------------------------
 // Attack maps and mobility
 
-int Evaluation::gen_attack_wknight(const Board& board, int sq) { return knightMobility<1>(board, sq); }
-int Evaluation::gen_attack_bknight(const Board& board, int sq) { return knightMobility<-1>(board, sq); }
-int Evaluation::gen_attack_wbishop(const Board& board, int sq) { return sliderMobility<1, 0>(board, sq); }
-int Evaluation::gen_attack_bbishop(const Board& board, int sq) { return sliderMobility<-1, 0>(board, sq); }
-int Evaluation::gen_attack_wrook(const Board& board, int sq) { return sliderMobility<1, 1>(board, sq); }
-int Evaluation::gen_attack_brook(const Board& board, int sq) { return sliderMobility<-1, 1>(board, sq); }
-int Evaluation::gen_attack_wqueen(const Board& board, int sq) { return sliderMobility<1, 2>(board, sq); }
-int Evaluation::gen_attack_bqueen(const Board& board, int sq) { return sliderMobility<-1, 2>(board, sq); }
-void Evaluation::gen_attack_wking(const Board&, int sq) { kingMarks<1>(sq); }
-void Evaluation::gen_attack_bking(const Board&, int sq) { kingMarks<-1>(sq); }
+int Evaluation::gen_attack_wknight(const Board& board, int sq) { return knightMobility<1>(board, sq, WB, BB); }
+int Evaluation::gen_attack_bknight(const Board& board, int sq) { return knightMobility<-1>(board, sq, BB, WB); }
+int Evaluation::gen_attack_wbishop(const Board& board, int sq) { return sliderMobility<1, 0>(board, sq, WB, BB); }
+int Evaluation::gen_attack_bbishop(const Board& board, int sq) { return sliderMobility<-1, 0>(board, sq, BB, WB); }
+int Evaluation::gen_attack_wrook(const Board& board, int sq) { return sliderMobility<1, 1>(board, sq, WB, BB); }
+int Evaluation::gen_attack_brook(const Board& board, int sq) { return sliderMobility<-1, 1>(board, sq, BB, WB); }
+int Evaluation::gen_attack_wqueen(const Board& board, int sq) { return sliderMobility<1, 2>(board, sq, WB, BB); }
+int Evaluation::gen_attack_bqueen(const Board& board, int sq) { return sliderMobility<-1, 2>(board, sq, BB, WB); }
+void Evaluation::gen_attack_wking(const Board&, int sq) { kingMarks(sq, WB); }
+void Evaluation::gen_attack_bking(const Board&, int sq) { kingMarks(sq, BB); }
 
 // ---------------------------------------------------------------------------------------------
 // King safety
 
-int Evaluation::w_kingAttacked(const Board& board) {
-    const int k = board.w_king.pieces[0];
+template <int C>
+int Evaluation::kingAttacked(const Board& board) const {
+    const std::array<int, 128>& own = attacks<C>();
+    const std::array<int, 128>& enemy = attacks<-C>();
+    const int k = kingOf<C>(board);
     unsigned pattern = 0;
     int units = 0;
-    for (const int t : {k + 31, k + 32, k + 33})
-        if (onBoard(t)) pattern |= static_cast<unsigned>(BB[t]);
+    for (const int t : {k + 31 * C, k + 32 * C, k + 33 * C})
+        if (onBoard(t)) pattern |= static_cast<unsigned>(enemy[t]);
     for (int i = 0; i < 8; ++i) {
         const int delta = D::king_delta[i];
         const int t = k + delta;
-        if (!onBoard(t) || BB[t] == 0) continue;
+        if (!onBoard(t) || enemy[t] == 0) continue;
         ++units;
-        pattern |= static_cast<unsigned>(BB[t]);
-        if (WB[t] == KING_ALONE) ++units;
-        if ((delta == 15 || delta == 16 || delta == 17) && board.boardArray[t] <= 0) ++units;
+        pattern |= static_cast<unsigned>(enemy[t]);
+        if (own[t] == KING_ALONE) ++units;
+        // A square in front of the king that holds no piece of its own.
+        const int piece = board.boardArray[t];
+        if ((delta == 15 * C || delta == 16 * C || delta == 17 * C) && (C == 1 ? piece <= 0 : piece >= 0)) ++units;
     }
     return -KING_ATTACK_EVAL[units + KING_ATTACK_PATTERN[(pattern >> 3) & 31]];
 }
 
-int Evaluation::b_kingAttacked(const Board& board) {
-    const int k = board.b_king.pieces[0];
-    unsigned pattern = 0;
-    int units = 0;
-    for (const int t : {k - 31, k - 32, k - 33})
-        if (onBoard(t)) pattern |= static_cast<unsigned>(WB[t]);
-    for (int i = 0; i < 8; ++i) {
-        const int delta = D::king_delta[i];
-        const int t = k + delta;
-        if (!onBoard(t) || WB[t] == 0) continue;
-        ++units;
-        pattern |= static_cast<unsigned>(WB[t]);
-        if (BB[t] == KING_ALONE) ++units;
-        if ((delta == -15 || delta == -16 || delta == -17) && board.boardArray[t] >= 0) ++units;
-    }
-    return -KING_ATTACK_EVAL[units + KING_ATTACK_PATTERN[(pattern >> 3) & 31]];
-}
+int Evaluation::w_kingAttacked(const Board& board) const { return kingAttacked<1>(board); }
+int Evaluation::b_kingAttacked(const Board& board) const { return kingAttacked<-1>(board); }
 
-int Evaluation::w_kingDefense(const Board& board) {
-    const int k = board.w_king.pieces[0];
+template <int C>
+int Evaluation::kingDefense(const Board& board) const {
+    const std::array<int, 10>& files = pawnFiles<C>();
+    const std::array<int, 10>& enemyFiles = pawnFiles<-C>();
+    const int k = kingOf<C>(board);
     const int kf = fileOf(k);
-    const int kfb = fileOf(board.b_king.pieces[0]);
+    const int enemyKingFile = fileOf(kingOf<-C>(board));
+    const int bishop = C * D::W_BISHOP;
+    const int pawn = C * D::W_PAWN;
+    const auto at = [&board](int square) { return board.boardArray[relativeSquare<C>(square)]; };
     // Shelter by the rearmost own pawn of each file: second rank 0 down to none -36.
-    const auto shelter = [](int x) {
-        if (w_pawnPos[x] == 0) return -36;
-        const int d = 7 - low(w_pawnPos[x]);
+    const auto shelter = [&files](int x) {
+        if (files[x] == 0) return -36;
+        const int d = 7 - relativeRank<C>(low(files[x]));
         return d * d - 36;
     };
     int result = shelter(kf + 1);
     if (kf != 7) result += shelter(kf + 2);
     if (kf != 0) result += shelter(kf);
     // Fianchetto.
-    if (kf < 3 && w_pawnPos[2] != 0 && low(w_pawnPos[2]) == 2 && board.boardArray[17] == D::W_BISHOP)
+    if (kf < 3 && files[2] != 0 && relativeRank<C>(low(files[2])) == 2 && at(B2) == bishop)
         result += 20;
-    else if (kf > 4 && w_pawnPos[7] != 0 && low(w_pawnPos[7]) == 2 && board.boardArray[22] == D::W_BISHOP)
+    else if (kf > 4 && files[7] != 0 && relativeRank<C>(low(files[7])) == 2 && at(G2) == bishop)
         result += 20;
     // King in the centre with the pawn beside it gone.
-    if (k == 4 && board.boardArray[21] != D::W_PAWN) result -= 10;
-    if (k == 3 && board.boardArray[18] != D::W_PAWN) result -= 10;
+    if (k == relativeSquare<C>(E1) && at(F2) != pawn) result -= 10;
+    if (k == relativeSquare<C>(D1) && at(C2) != pawn) result -= 10;
     // Enemy pawns storming the wing of a king castled on the other side.
-    if (absolute(kf - kfb) > 2) {
+    if (absolute(kf - enemyKingFile) > 2) {
         int storm = 0;
         for (int x = kf; x <= kf + 2; ++x)
-            if (b_pawnPos[x] != 0) storm += 7 - low(b_pawnPos[x]);
+            if (enemyFiles[x] != 0) storm += 7 - relativeRank<C>(low(enemyFiles[x]));
         result -= 5 * storm;
     }
     return result;
 }
 
-int Evaluation::b_kingDefense(const Board& board) {
-    const int k = board.b_king.pieces[0];
-    const int kf = fileOf(k);
-    const int kfw = fileOf(board.w_king.pieces[0]);
-    const auto shelter = [](int x) {
-        if (b_pawnPos[x] == 0) return -36;
-        const int d = low(b_pawnPos[x]);
-        return d * d - 36;
-    };
-    int result = shelter(kf + 1);
-    if (kf != 7) result += shelter(kf + 2);
-    if (kf != 0) result += shelter(kf);
-    if (kf < 3 && b_pawnPos[2] != 0 && low(b_pawnPos[2]) == 5 && board.boardArray[97] == D::B_BISHOP)
-        result += 20;
-    else if (kf > 4 && b_pawnPos[7] != 0 && low(b_pawnPos[7]) == 5 && board.boardArray[102] == D::B_BISHOP)
-        result += 20;
-    if (k == 116 && board.boardArray[101] != D::B_PAWN) result -= 10;
-    if (k == 115 && board.boardArray[98] != D::B_PAWN) result -= 10;
-    if (absolute(kf - kfw) > 2) {
-        int storm = 0;
-        for (int x = kf; x <= kf + 2; ++x)
-            if (w_pawnPos[x] != 0) storm += low(w_pawnPos[x]);
-        result -= 5 * storm;
-    }
-    return result;
-}
+int Evaluation::w_kingDefense(const Board& board) const { return kingDefense<1>(board); }
+int Evaluation::b_kingDefense(const Board& board) const { return kingDefense<-1>(board); }
 
 // ---------------------------------------------------------------------------------------------
 // Hung pieces
@@ -549,36 +484,149 @@ int countHung(const Board::PieceList& list, const std::array<int, 128>& enemy, c
 
 }  // namespace
 
-int Evaluation::w_hungPiece(const Board& board) {
+template <int C>
+int Evaluation::hungPiece(const Board& board) const {
+    const std::array<int, 128>& own = attacks<C>();
+    const std::array<int, 128>& enemy = attacks<-C>();
     const int minor = PAWN_ATTACK_BIT;
     const int rook = PAWN_ATTACK_BIT | MINOR_ATTACK_BIT;
     const int queen = PAWN_ATTACK_BIT | MINOR_ATTACK_BIT | ROOK_ATTACK_BIT;
-    const int count = countHung(board.w_knights, BB, WB, minor) + countHung(board.w_bishops, BB, WB, minor) +
-                      countHung(board.w_rooks, BB, WB, rook) + countHung(board.w_queens, BB, WB, queen);
+    const int count = countHung(listOf<C, D::W_KNIGHT>(board), enemy, own, minor) +
+                      countHung(listOf<C, D::W_BISHOP>(board), enemy, own, minor) +
+                      countHung(listOf<C, D::W_ROOK>(board), enemy, own, rook) +
+                      countHung(listOf<C, D::W_QUEEN>(board), enemy, own, queen);
     return hungPenalty(count);
 }
 
-int Evaluation::b_hungPiece(const Board& board) {
-    const int minor = PAWN_ATTACK_BIT;
-    const int rook = PAWN_ATTACK_BIT | MINOR_ATTACK_BIT;
-    const int queen = PAWN_ATTACK_BIT | MINOR_ATTACK_BIT | ROOK_ATTACK_BIT;
-    const int count = countHung(board.b_knights, WB, BB, minor) + countHung(board.b_bishops, WB, BB, minor) +
-                      countHung(board.b_rooks, WB, BB, rook) + countHung(board.b_queens, WB, BB, queen);
-    return hungPenalty(count);
-}
+int Evaluation::w_hungPiece(const Board& board) const { return hungPiece<1>(board); }
+int Evaluation::b_hungPiece(const Board& board) const { return hungPiece<-1>(board); }
 
 // ---------------------------------------------------------------------------------------------
 // The driver
 
+namespace {
+
+// The placement tables of one colour and kind (Piece is the white code).
+template <int C, int Piece>
+constexpr const std::array<int, 128>& openingTable() {
+    using E = Evaluation;
+    if constexpr (Piece == D::W_PAWN) return C == 1 ? E::W_PAWN_POS : E::B_PAWN_POS;
+    else if constexpr (Piece == D::W_KNIGHT) return C == 1 ? E::W_KNIGHT_POS : E::B_KNIGHT_POS;
+    else if constexpr (Piece == D::W_BISHOP) return C == 1 ? E::W_BISHOP_POS : E::B_BISHOP_POS;
+    else if constexpr (Piece == D::W_ROOK) return C == 1 ? E::W_ROOK_POS : E::B_ROOK_POS;
+    else if constexpr (Piece == D::W_QUEEN) return C == 1 ? E::W_QUEEN_POS : E::B_QUEEN_POS;
+    else return C == 1 ? E::W_KING_POS : E::B_KING_POS;
+}
+
+template <int C, int Piece>
+constexpr const std::array<int, 128>& endingTable() {
+    using E = Evaluation;
+    if constexpr (Piece == D::W_PAWN) return C == 1 ? E::W_PAWN_POS_ENDING : E::B_PAWN_POS_ENDING;
+    else if constexpr (Piece == D::W_KNIGHT) return E::KNIGHT_POS_ENDING;
+    else if constexpr (Piece == D::W_BISHOP) return E::BISHOP_POS_ENDING;
+    else if constexpr (Piece == D::W_ROOK) return E::ROOK_POS_ENDING;
+    else if constexpr (Piece == D::W_QUEEN) return E::QUEEN_POS_ENDING;
+    else return E::KING_POS_ENDING;
+}
+
+template <int Piece>
+constexpr int materialOf() {
+    if constexpr (Piece == D::W_KNIGHT) return Evaluation::KNIGHT_VALUE;
+    else if constexpr (Piece == D::W_BISHOP) return Evaluation::BISHOP_VALUE;
+    else if constexpr (Piece == D::W_ROOK) return Evaluation::ROOK_VALUE;
+    else return Evaluation::QUEEN_VALUE;
+}
+
+template <int Piece>
+constexpr const std::array<int, 257>& tropismOf() {
+    if constexpr (Piece == D::W_KNIGHT) return TROPISM_KNIGHT_BY_DIFFERENCE;
+    else if constexpr (Piece == D::W_BISHOP) return TROPISM_BISHOP_BY_DIFFERENCE;
+    else if constexpr (Piece == D::W_ROOK) return TROPISM_ROOK_BY_DIFFERENCE;
+    else return TROPISM_QUEEN_BY_DIFFERENCE;
+}
+
+template <int C, int Piece>
+int mobilityOf(const Board& board, int sq, std::array<int, 128>& own, const std::array<int, 128>& enemy) {
+    if constexpr (Piece == D::W_KNIGHT) return knightMobility<C>(board, sq, own, enemy);
+    else if constexpr (Piece == D::W_BISHOP) return sliderMobility<C, 0>(board, sq, own, enemy);
+    else if constexpr (Piece == D::W_ROOK) return sliderMobility<C, 1>(board, sq, own, enemy);
+    else return sliderMobility<C, 2>(board, sq, own, enemy);
+}
+
+}  // namespace
+
 int Evaluation::Terms::total() const {
-    return (wMaterial - bMaterial) + (wPosition - bPosition) + (wTrapped - bTrapped) + (wMobility - bMobility) +
-           (wPawns - bPawns) + passed + (wKingAttack - bKingAttack) + (wKingDefense - bKingDefense) +
-           (wTropism - bTropism) + hung + tempo;
+    return (w.material - b.material) + (w.position - b.position) + (w.trapped - b.trapped) +
+           (w.mobility - b.mobility) + (w.pawns - b.pawns) + passed + (w.kingAttack - b.kingAttack) +
+           (w.kingDefense - b.kingDefense) + (w.tropism - b.tropism) + hung + tempo;
+}
+
+template <int C>
+bool Evaluation::pawnTerms(const Board& board, SideTerms& side, int pawnValue, bool opening) {
+    std::array<int, 128>& own = attacks<C>();
+    std::array<int, 10>& files = pawnFiles<C>();
+    const Board::PieceList& pawns = listOf<C, D::W_PAWN>(board);
+    bool onSecond = false;
+    for (int i = 0; i < pawns.count; ++i) {
+        const int sq = pawns.pieces[i];
+        side.material += pawnValue;
+        side.position += opening ? openingTable<C, D::W_PAWN>()[sq] : endingTable<C, D::W_PAWN>()[sq];
+        for (const int target : {sq + 17 * C, sq + 15 * C})
+            if (onBoard(target)) own[target] = markPawn(own[target]);
+        const int f = fileOf(sq);
+        const int r = rankOf(sq);
+        int& summary = files[f + 1];
+        if (summary == 0)
+            summary = (r << 16) | r;
+        else if (ahead<C>(low(summary), r))
+            summary = (summary & ~0xFFFF) | r;
+        else if (ahead<C>(r, high(summary)))
+            summary = (r << 16) | low(summary);
+        if (relativeRank<C>(r) == 1) onSecond = true;
+    }
+    return onSecond;
+}
+
+template <int C, int Piece>
+void Evaluation::pieceTerms(const Board& board, SideTerms& side, bool opening, bool seventhCounts) {
+    const Board::PieceList& list = listOf<C, Piece>(board);
+    const int enemyKing = kingOf<-C>(board);
+    for (int i = 0; i < list.count; ++i) {
+        const int sq = list.pieces[i];
+        side.material += materialOf<Piece>();
+        side.position += opening ? openingTable<C, Piece>()[sq] : endingTable<C, Piece>()[sq];
+        if constexpr (Piece == D::W_KNIGHT) {
+            const int outpost = (C == 1 ? W_KNIGHT_OUTPOST : B_KNIGHT_OUTPOST)[sq];
+            if (outpost != 0) {
+                if (board.boardArray[sq - 15 * C] == C * D::W_PAWN) side.position += outpost;
+                if (board.boardArray[sq - 17 * C] == C * D::W_PAWN) side.position += outpost;
+            }
+        }
+        if constexpr (Piece == D::W_ROOK) {
+            const int f = fileOf(sq);
+            if (pawnFiles<C>()[f + 1] == 0)
+                side.position += pawnFiles<-C>()[f + 1] != 0 ? ROOK_HALF_OPEN_FILE : ROOK_OPEN_FILE;
+        }
+        if constexpr (Piece == D::W_ROOK || Piece == D::W_QUEEN) {
+            if (relativeRank<C>(rankOf(sq)) == 6 && seventhCounts)
+                side.position += Piece == D::W_ROOK ? ROOK_SEVENTH : QUEEN_SEVENTH;
+        }
+        side.mobility += mobilityOf<C, Piece>(board, sq, attacks<C>(), attacks<-C>());
+        side.tropism += tropismOf<Piece>()[sq - enemyKing + 128];
+    }
+    if constexpr (Piece == D::W_BISHOP) {
+        if (list.count >= 2) side.position += BISHOP_PAIR_BONUS;
+    }
+}
+
+template <int C>
+void Evaluation::kingTerms(const Board& board, SideTerms& side, bool opening) {
+    const int k = kingOf<C>(board);
+    side.position += opening ? openingTable<C, D::W_KING>()[k] : endingTable<C, D::W_KING>()[k];
+    kingMarks(k, attacks<C>());
 }
 
 void Evaluation::computeTerms(const Board& board, bool usePawnHash, Terms& t) {
-    const std::array<int, 128>& a = board.boardArray;
-    PawnTable& pawnTable = threadPawnTable != nullptr ? *threadPawnTable : Settings::getInstance().getPawnHash();
     if (usePawnHash && board.pawnZobristKey != 0) pawnTable.prefetch(board.pawnZobristKey);
 
     // Clear the working state in place.
@@ -594,57 +642,24 @@ void Evaluation::computeTerms(const Board& board, bool usePawnHash, Terms& t) {
     const bool opening = gamePhase == PHASE_OPENING;
     const int pawnValue = gamePhase >= PHASE_ENDING ? PAWN_VALUE_ENDING : PAWN_VALUE;
 
-    t.wTrapped = w_trapped(board);
-    t.bTrapped = b_trapped(board);
+    t.w.trapped = w_trapped(board);
+    t.b.trapped = b_trapped(board);
 
     // Pawns: material, table, attacks and the file summaries.
-    bool whitePawnOnSecond = false;
-    bool blackPawnOnSeventh = false;
-    for (int i = 0; i < board.w_pawns.count; ++i) {
-        const int sq = board.w_pawns.pieces[i];
-        t.wMaterial += pawnValue;
-        t.wPosition += opening ? W_PAWN_POS[sq] : W_PAWN_POS_ENDING[sq];
-        for (const int target : {sq + 17, sq + 15})
-            if (onBoard(target)) WB[target] = markPawn(WB[target]);
-        const int f = fileOf(sq);
-        const int r = rankOf(sq);
-        int& summary = w_pawnPos[f + 1];
-        if (summary == 0)
-            summary = (r << 16) | r;
-        else if (r < low(summary))
-            summary = (summary & ~0xFFFF) | r;
-        else if (r > high(summary))
-            summary = (r << 16) | low(summary);
-        if (r == 1) whitePawnOnSecond = true;
-    }
-    for (int i = 0; i < board.b_pawns.count; ++i) {
-        const int sq = board.b_pawns.pieces[i];
-        t.bMaterial += pawnValue;
-        t.bPosition += opening ? B_PAWN_POS[sq] : B_PAWN_POS_ENDING[sq];
-        for (const int target : {sq - 17, sq - 15})
-            if (onBoard(target)) BB[target] = markPawn(BB[target]);
-        const int f = fileOf(sq);
-        const int r = rankOf(sq);
-        int& summary = b_pawnPos[f + 1];
-        if (summary == 0)
-            summary = (r << 16) | r;
-        else if (r > low(summary))
-            summary = (summary & ~0xFFFF) | r;
-        else if (r < high(summary))
-            summary = (r << 16) | low(summary);
-        if (r == 6) blackPawnOnSeventh = true;
-    }
+    const bool whitePawnOnSecond = pawnTerms<1>(board, t.w, pawnValue, opening);
+    const bool blackPawnOnSeventh = pawnTerms<-1>(board, t.b, pawnValue, opening);
 
     // Pawn structure, from the pawn table when it knows this pawn key.
     if (board.pawnZobristKey != 0) {
-        const int p = usePawnHash ? pawnTable.probePawnEval(board.pawnZobristKey) : PawnTable::EVAL_MISS;
-        if (p != PawnTable::EVAL_MISS) {
-            t.wPawns = (p & 0xFFFF) - 16383;
-            t.bPawns = (p >> 16) - 16383;
+        const PawnTable::Entry found = usePawnHash ? pawnTable.probePawnEval(board.pawnZobristKey) : PawnTable::Entry{};
+        if (found.hit()) {
+            t.w.pawns = found.white();
+            t.b.pawns = found.black();
+            passers = found.passers;
         } else {
-            t.wPawns = w_pawnEval(board);
-            t.bPawns = b_pawnEval(board);
-            if (usePawnHash) pawnTable.recordPawnEval(board.pawnZobristKey, t.wPawns, t.bPawns, passers);
+            t.w.pawns = w_pawnEval(board);
+            t.b.pawns = b_pawnEval(board);
+            if (usePawnHash) pawnTable.recordPawnEval(board.pawnZobristKey, t.w.pawns, t.b.pawns, passers);
         }
     }
 
@@ -655,111 +670,32 @@ void Evaluation::computeTerms(const Board& board, bool usePawnHash, Terms& t) {
     else if (w_bestPromDist != b_bestPromDist)
         t.passed -= PASSED_RACE_BONUS;
 
-    const int wk = board.w_king.pieces[0];
-    const int bk = board.b_king.pieces[0];
-
-    // Knights.
-    for (int i = 0; i < board.w_knights.count; ++i) {
-        const int sq = board.w_knights.pieces[i];
-        t.wMaterial += KNIGHT_VALUE;
-        t.wPosition += opening ? W_KNIGHT_POS[sq] : KNIGHT_POS_ENDING[sq];
-        const int outpost = W_KNIGHT_OUTPOST[sq];
-        if (outpost != 0) {
-            if (a[sq - 15] == D::W_PAWN) t.wPosition += outpost;
-            if (a[sq - 17] == D::W_PAWN) t.wPosition += outpost;
-        }
-        t.wMobility += gen_attack_wknight(board, sq);
-        t.wTropism += TROPISM_KNIGHT_BY_DIFFERENCE[sq - bk + 128];
-    }
-    for (int i = 0; i < board.b_knights.count; ++i) {
-        const int sq = board.b_knights.pieces[i];
-        t.bMaterial += KNIGHT_VALUE;
-        t.bPosition += opening ? B_KNIGHT_POS[sq] : KNIGHT_POS_ENDING[sq];
-        const int outpost = B_KNIGHT_OUTPOST[sq];
-        if (outpost != 0) {
-            if (a[sq + 15] == D::B_PAWN) t.bPosition += outpost;
-            if (a[sq + 17] == D::B_PAWN) t.bPosition += outpost;
-        }
-        t.bMobility += gen_attack_bknight(board, sq);
-        t.bTropism += TROPISM_KNIGHT_BY_DIFFERENCE[sq - wk + 128];
-    }
-
-    // Bishops, then the pair.
-    for (int i = 0; i < board.w_bishops.count; ++i) {
-        const int sq = board.w_bishops.pieces[i];
-        t.wMaterial += BISHOP_VALUE;
-        t.wPosition += opening ? W_BISHOP_POS[sq] : BISHOP_POS_ENDING[sq];
-        t.wMobility += gen_attack_wbishop(board, sq);
-        t.wTropism += TROPISM_BISHOP_BY_DIFFERENCE[sq - bk + 128];
-    }
-    for (int i = 0; i < board.b_bishops.count; ++i) {
-        const int sq = board.b_bishops.pieces[i];
-        t.bMaterial += BISHOP_VALUE;
-        t.bPosition += opening ? B_BISHOP_POS[sq] : BISHOP_POS_ENDING[sq];
-        t.bMobility += gen_attack_bbishop(board, sq);
-        t.bTropism += TROPISM_BISHOP_BY_DIFFERENCE[sq - wk + 128];
-    }
-    if (board.w_bishops.count >= 2) t.wPosition += BISHOP_PAIR_BONUS;
-    if (board.b_bishops.count >= 2) t.bPosition += BISHOP_PAIR_BONUS;
-
-    // Rooks: open files and the seventh rank.
-    const bool blackSeventh = blackPawnOnSeventh || rankOf(bk) == 7;
-    const bool whiteSecond = whitePawnOnSecond || rankOf(wk) == 0;
-    for (int i = 0; i < board.w_rooks.count; ++i) {
-        const int sq = board.w_rooks.pieces[i];
-        const int f = fileOf(sq);
-        t.wMaterial += ROOK_VALUE;
-        t.wPosition += opening ? W_ROOK_POS[sq] : ROOK_POS_ENDING[sq];
-        if (w_pawnPos[f + 1] == 0) t.wPosition += b_pawnPos[f + 1] != 0 ? ROOK_HALF_OPEN_FILE : ROOK_OPEN_FILE;
-        if (rankOf(sq) == 6 && blackSeventh) t.wPosition += ROOK_SEVENTH;
-        t.wMobility += gen_attack_wrook(board, sq);
-        t.wTropism += TROPISM_ROOK_BY_DIFFERENCE[sq - bk + 128];
-    }
-    for (int i = 0; i < board.b_rooks.count; ++i) {
-        const int sq = board.b_rooks.pieces[i];
-        const int f = fileOf(sq);
-        t.bMaterial += ROOK_VALUE;
-        t.bPosition += opening ? B_ROOK_POS[sq] : ROOK_POS_ENDING[sq];
-        if (b_pawnPos[f + 1] == 0) t.bPosition += w_pawnPos[f + 1] != 0 ? ROOK_HALF_OPEN_FILE : ROOK_OPEN_FILE;
-        if (rankOf(sq) == 1 && whiteSecond) t.bPosition += ROOK_SEVENTH;
-        t.bMobility += gen_attack_brook(board, sq);
-        t.bTropism += TROPISM_ROOK_BY_DIFFERENCE[sq - wk + 128];
-    }
-
-    // Queens.
-    for (int i = 0; i < board.w_queens.count; ++i) {
-        const int sq = board.w_queens.pieces[i];
-        t.wMaterial += QUEEN_VALUE;
-        t.wPosition += opening ? W_QUEEN_POS[sq] : QUEEN_POS_ENDING[sq];
-        if (rankOf(sq) == 6 && blackSeventh) t.wPosition += QUEEN_SEVENTH;
-        t.wMobility += gen_attack_wqueen(board, sq);
-        t.wTropism += TROPISM_QUEEN_BY_DIFFERENCE[sq - bk + 128];
-    }
-    for (int i = 0; i < board.b_queens.count; ++i) {
-        const int sq = board.b_queens.pieces[i];
-        t.bMaterial += QUEEN_VALUE;
-        t.bPosition += opening ? B_QUEEN_POS[sq] : QUEEN_POS_ENDING[sq];
-        if (rankOf(sq) == 1 && whiteSecond) t.bPosition += QUEEN_SEVENTH;
-        t.bMobility += gen_attack_bqueen(board, sq);
-        t.bTropism += TROPISM_QUEEN_BY_DIFFERENCE[sq - wk + 128];
-    }
-
-    // Kings.
-    t.wPosition += opening ? W_KING_POS[wk] : KING_POS_ENDING[wk];
-    gen_attack_wking(board, wk);
-    t.bPosition += opening ? B_KING_POS[bk] : KING_POS_ENDING[bk];
-    gen_attack_bking(board, bk);
+    // The pieces kind by kind, White before Black: the safety tests of a kind read the marks the
+    // kinds before it left in the opponent's map, so this order is part of the score. A rook or
+    // queen on the seventh counts while the enemy king or a pawn is still held there.
+    const bool blackSeventh = blackPawnOnSeventh || rankOf(kingOf<-1>(board)) == 7;
+    const bool whiteSecond = whitePawnOnSecond || rankOf(kingOf<1>(board)) == 0;
+    pieceTerms<1, D::W_KNIGHT>(board, t.w, opening, blackSeventh);
+    pieceTerms<-1, D::W_KNIGHT>(board, t.b, opening, whiteSecond);
+    pieceTerms<1, D::W_BISHOP>(board, t.w, opening, blackSeventh);
+    pieceTerms<-1, D::W_BISHOP>(board, t.b, opening, whiteSecond);
+    pieceTerms<1, D::W_ROOK>(board, t.w, opening, blackSeventh);
+    pieceTerms<-1, D::W_ROOK>(board, t.b, opening, whiteSecond);
+    pieceTerms<1, D::W_QUEEN>(board, t.w, opening, blackSeventh);
+    pieceTerms<-1, D::W_QUEEN>(board, t.b, opening, whiteSecond);
+    kingTerms<1>(board, t.w, opening);
+    kingTerms<-1>(board, t.b, opening);
 
     // King safety and tempo, only while enough pieces are left to attack a king.
     if (gamePhase <= PHASE_MIDDLE) {
-        t.wKingAttack = w_kingAttacked(board);
-        t.bKingAttack = b_kingAttacked(board);
-        t.wKingDefense = w_kingDefense(board);
-        t.bKingDefense = b_kingDefense(board);
+        t.w.kingAttack = w_kingAttacked(board);
+        t.b.kingAttack = b_kingAttacked(board);
+        t.w.kingDefense = w_kingDefense(board);
+        t.b.kingDefense = b_kingDefense(board);
         if (board.toMove == 1)
-            t.tempo = t.bKingAttack <= -75 ? 20 : 10;
+            t.tempo = t.b.kingAttack <= -75 ? 20 : 10;
         else
-            t.tempo = t.wKingAttack <= -75 ? -20 : -10;
+            t.tempo = t.w.kingAttack <= -75 ? -20 : -10;
     }
 
     // Pieces of the side to move that hang.
@@ -771,7 +707,6 @@ int Evaluation::evaluate(const Board& board) {
 
     // The table keeps the score before the fifty-move scaling: the position key does not carry
     // the counter, and the same position recurs with other counters.
-    EvalTable& evalTable = threadEvalTable != nullptr ? *threadEvalTable : Settings::getInstance().getEvalHash();
     const int cached = evalTable.probeEval(board.zobristKey);
     if (cached != EvalTable::EVAL_MISS) return scaleForFifty(board, cached) * board.toMove;
 
@@ -815,21 +750,21 @@ int Evaluation::printEval(const Board& board) {
     const int wTempo = whiteToMove ? t.tempo : 0;
     const int bTempo = whiteToMove ? 0 : -t.tempo;
 
-    const int wTotal = t.wMaterial + t.wPosition + t.wTrapped + t.wMobility + t.wPawns + t.wKingAttack +
-                       t.wKingDefense + t.wTropism + wHung + wTempo + t.passed;
-    const int bTotal = t.bMaterial + t.bPosition + t.bTrapped + t.bMobility + t.bPawns + t.bKingAttack +
-                       t.bKingDefense + t.bTropism + bHung + bTempo + t.passed;
+    const int wTotal = t.w.material + t.w.position + t.w.trapped + t.w.mobility + t.w.pawns + t.w.kingAttack +
+                       t.w.kingDefense + t.w.tropism + wHung + wTempo + t.passed;
+    const int bTotal = t.b.material + t.b.position + t.b.trapped + t.b.mobility + t.b.pawns + t.b.kingAttack +
+                       t.b.kingDefense + t.b.tropism + bHung + bTempo + t.passed;
 
     std::cout << "                   White Black Total" << std::endl;
-    printRow("Material.......... %5d %5d %5d\n", t.wMaterial, t.bMaterial, t.wMaterial - t.bMaterial);
-    printRow("Positioning....... %5d %5d %5d\n", t.wPosition, t.bPosition, t.wPosition - t.bPosition);
-    printRow("Trapped........... %5d %5d %5d\n", t.wTrapped, t.bTrapped, t.wTrapped - t.bTrapped);
-    printRow("Mobility.......... %5d %5d %5d\n", t.wMobility, t.bMobility, t.wMobility - t.bMobility);
-    printRow("Pawn structure.... %5d %5d %5d\n", t.wPawns, t.bPawns, t.wPawns - t.bPawns);
+    printRow("Material.......... %5d %5d %5d\n", t.w.material, t.b.material, t.w.material - t.b.material);
+    printRow("Positioning....... %5d %5d %5d\n", t.w.position, t.b.position, t.w.position - t.b.position);
+    printRow("Trapped........... %5d %5d %5d\n", t.w.trapped, t.b.trapped, t.w.trapped - t.b.trapped);
+    printRow("Mobility.......... %5d %5d %5d\n", t.w.mobility, t.b.mobility, t.w.mobility - t.b.mobility);
+    printRow("Pawn structure.... %5d %5d %5d\n", t.w.pawns, t.b.pawns, t.w.pawns - t.b.pawns);
     printTotalOnly("Passed pawns......     -     - %5d\n", t.passed);
-    printRow("King attacked..... %5d %5d %5d\n", t.wKingAttack, t.bKingAttack, t.wKingAttack - t.bKingAttack);
-    printRow("King defense...... %5d %5d %5d\n", t.wKingDefense, t.bKingDefense, t.wKingDefense - t.bKingDefense);
-    printRow("Tropism........... %5d %5d %5d\n", t.wTropism, t.bTropism, t.wTropism - t.bTropism);
+    printRow("King attacked..... %5d %5d %5d\n", t.w.kingAttack, t.b.kingAttack, t.w.kingAttack - t.b.kingAttack);
+    printRow("King defense...... %5d %5d %5d\n", t.w.kingDefense, t.b.kingDefense, t.w.kingDefense - t.b.kingDefense);
+    printRow("Tropism........... %5d %5d %5d\n", t.w.tropism, t.b.tropism, t.w.tropism - t.b.tropism);
     printRow("Hung pieces....... %5d %5d %5d\n", wHung, bHung, t.hung);
     printRow("Tempo............. %5d %5d %5d\n", wTempo, bTempo, t.tempo);
     printRow("\nTotal eval........ %5d %5d %5d\n", wTotal, bTotal, eval);

@@ -60,10 +60,10 @@ constexpr std::array<int, 80> makeKingAttackEval() {
 }  // namespace evaluation_detail
 
 // The static evaluation. Every term is computed from White's view; evaluate() returns the side to
-// move's view. The working state (attack maps, pawn file summaries, passers, promotion distances,
-// game phase) is one set per thread, overwritten by every evaluate() or printEval() call on that
-// thread, so evaluations never overlap. Each thread also names its own evaluation and pawn tables
-// (useTables); a thread that names none uses the program's tables in Settings.
+// move's view. An object holds one working state (attack maps, pawn file summaries, passers,
+// promotion distances, game phase), overwritten by every evaluate() or printEval() call on it, and
+// the evaluation and pawn tables it was built over. Each search thread owns one; two objects never
+// share a working state, so evaluations on different threads cannot overlap.
 //
 // Attack map entry (WB for White, BB for Black, one per 0x88 square): bits 0-2 count the markings,
 // bit 3 a pawn, bit 4 a knight or bishop, bit 5 a rook, bit 6 a queen; a king sets every bit from
@@ -248,74 +248,75 @@ public:
     // Attack units to penalty; at most 22 units occur.
     static constexpr std::array<int, 80> KING_ATTACK_EVAL = evaluation_detail::makeKingAttackEval();
 
-    // ---- Working state ----
+    // The tables this object's evaluate() probes and fills; they must outlive it.
+    Evaluation(EvalTable& evals, PawnTable& pawns) : evalTable(evals), pawnTable(pawns) {}
+
+    // ---- Working state (this position's after evaluate() or printEval() computed it) ----
 
     // Aligned so that the clear at every evaluation is whole vector stores.
-    alignas(64) static constinit thread_local std::array<int, 128> WB;
-    alignas(64) static constinit thread_local std::array<int, 128> BB;
-    static constinit thread_local std::array<int, 10> w_pawnPos;
-    static constinit thread_local std::array<int, 10> b_pawnPos;
+    alignas(64) std::array<int, 128> WB{};
+    alignas(64) std::array<int, 128> BB{};
+    std::array<int, 10> w_pawnPos{};
+    std::array<int, 10> b_pawnPos{};
     // Bit set of files holding a passed pawn: bit f white, bit 16 + f black.
-    static constinit thread_local int passers;
-    static constinit thread_local int w_bestPromDist;
-    static constinit thread_local int b_bestPromDist;
-    static constinit thread_local int gamePhase;
-
-    // The tables of the calling thread's evaluations; nullptr stands for the program's table.
-    static constinit thread_local EvalTable* threadEvalTable;
-    static constinit thread_local PawnTable* threadPawnTable;
-    static void useTables(EvalTable* evalTable, PawnTable* pawnTable) {
-        threadEvalTable = evalTable;
-        threadPawnTable = pawnTable;
-    }
+    int passers = 0;
+    int w_bestPromDist = 100;
+    int b_bestPromDist = 100;
+    int gamePhase = 0;
 
     // ---- Entry points ----
 
-    static int evaluate(const Board& board);
-    static int printEval(const Board& board);
+    int evaluate(const Board& board);
+    int printEval(const Board& board);
     static int getGamePhase(const Board& board);
     static bool drawByMaterial(const Board& board, int side);
-    static int drawProbability(const Board& board, int eval);
+    // Reads gamePhase: called after an evaluation of the same board set it.
+    int drawProbability(const Board& board, int eval) const;
 
     // ---- Terms (each good for the side it names; they read and write the working state) ----
 
     static int w_trapped(const Board& board);
     static int b_trapped(const Board& board);
-    static int w_pawnEval(const Board& board);
-    static int b_pawnEval(const Board& board);
-    static int evaluatePassers(const Board& board);
+    int w_pawnEval(const Board& board);
+    int b_pawnEval(const Board& board);
+    int evaluatePassers(const Board& board);
 
-    static int gen_attack_wknight(const Board& board, int sq);
-    static int gen_attack_bknight(const Board& board, int sq);
-    static int gen_attack_wbishop(const Board& board, int sq);
-    static int gen_attack_bbishop(const Board& board, int sq);
-    static int gen_attack_wrook(const Board& board, int sq);
-    static int gen_attack_brook(const Board& board, int sq);
-    static int gen_attack_wqueen(const Board& board, int sq);
-    static int gen_attack_bqueen(const Board& board, int sq);
-    static void gen_attack_wking(const Board& board, int sq);
-    static void gen_attack_bking(const Board& board, int sq);
+    int gen_attack_wknight(const Board& board, int sq);
+    int gen_attack_bknight(const Board& board, int sq);
+    int gen_attack_wbishop(const Board& board, int sq);
+    int gen_attack_bbishop(const Board& board, int sq);
+    int gen_attack_wrook(const Board& board, int sq);
+    int gen_attack_brook(const Board& board, int sq);
+    int gen_attack_wqueen(const Board& board, int sq);
+    int gen_attack_bqueen(const Board& board, int sq);
+    void gen_attack_wking(const Board& board, int sq);
+    void gen_attack_bking(const Board& board, int sq);
 
-    static int w_kingAttacked(const Board& board);
-    static int b_kingAttacked(const Board& board);
-    static int w_kingDefense(const Board& board);
-    static int b_kingDefense(const Board& board);
-    static int w_hungPiece(const Board& board);
-    static int b_hungPiece(const Board& board);
+    int w_kingAttacked(const Board& board) const;
+    int b_kingAttacked(const Board& board) const;
+    int w_kingDefense(const Board& board) const;
+    int b_kingDefense(const Board& board) const;
+    int w_hungPiece(const Board& board) const;
+    int b_hungPiece(const Board& board) const;
 
 private:
+    // One side's terms of one evaluation.
+    struct SideTerms {
+        int material = 0;
+        int position = 0;
+        int trapped = 0;
+        int mobility = 0;
+        int pawns = 0;
+        int kingAttack = 0;
+        int kingDefense = 0;
+        int tropism = 0;
+    };
     // Every term of one evaluation, white and black side by side; evaluate sums it, printEval
     // prints it. Lives on the caller's stack.
     struct Terms {
-        int wMaterial = 0, bMaterial = 0;
-        int wPosition = 0, bPosition = 0;
-        int wTrapped = 0, bTrapped = 0;
-        int wMobility = 0, bMobility = 0;
-        int wPawns = 0, bPawns = 0;
+        SideTerms w;
+        SideTerms b;
         int passed = 0;
-        int wKingAttack = 0, bKingAttack = 0;
-        int wKingDefense = 0, bKingDefense = 0;
-        int wTropism = 0, bTropism = 0;
         int hung = 0;
         int tempo = 0;
         int total() const;
@@ -323,11 +324,45 @@ private:
 
     // The two halves of drawProbability: the first depends on the pieces alone, the second on
     // the fifty-move counter, which the position key does not carry.
-    static int scaleForMaterial(const Board& board, int eval);
+    int scaleForMaterial(const Board& board, int eval) const;
     static int scaleForFifty(const Board& board, int eval);
 
     // Fills the working state and the terms; the pawn table is used only when asked.
-    static void computeTerms(const Board& board, bool usePawnHash, Terms& terms);
+    void computeTerms(const Board& board, bool usePawnHash, Terms& terms);
+
+    // ---- One colour's halves: C is 1 for White, -1 for Black (defined in Evaluation.cpp) ----
+
+    template <int C>
+    std::array<int, 128>& attacks() { return C == 1 ? WB : BB; }
+    template <int C>
+    const std::array<int, 128>& attacks() const { return C == 1 ? WB : BB; }
+    template <int C>
+    std::array<int, 10>& pawnFiles() { return C == 1 ? w_pawnPos : b_pawnPos; }
+    template <int C>
+    const std::array<int, 10>& pawnFiles() const { return C == 1 ? w_pawnPos : b_pawnPos; }
+
+    // The pawn pass of the driver; true when one of the pawns stands on its own second rank.
+    template <int C>
+    bool pawnTerms(const Board& board, SideTerms& side, int pawnValue, bool opening);
+    // Knights, bishops, rooks or queens (Piece is the white code); `seventhCounts` tells whether
+    // the enemy king or a pawn is still held on the seventh rank from this side.
+    template <int C, int Piece>
+    void pieceTerms(const Board& board, SideTerms& side, bool opening, bool seventhCounts);
+    template <int C>
+    void kingTerms(const Board& board, SideTerms& side, bool opening);
+    template <int C>
+    int pawnEval(const Board& board);
+    template <int C>
+    int passerScore(const Board& board);
+    template <int C>
+    int kingAttacked(const Board& board) const;
+    template <int C>
+    int kingDefense(const Board& board) const;
+    template <int C>
+    int hungPiece(const Board& board) const;
+
+    EvalTable& evalTable;
+    PawnTable& pawnTable;
 };
 
 // The tables as a person reads them, pinned on known squares (a1 = 0, h8 = 119).

@@ -6,15 +6,6 @@
 
 using D = Definitions;
 
-constinit thread_local const Board* See::board = nullptr;
-constinit thread_local int See::move_from = 0;
-constinit thread_local int See::move_to = 0;
-constinit thread_local std::array<int, See::MAX_ATTACKERS> See::w_attackers{};
-constinit thread_local int See::w_attackers_total = 0;
-constinit thread_local std::array<int, See::MAX_ATTACKERS> See::b_attackers{};
-constinit thread_local int See::b_attackers_total = 0;
-constinit thread_local std::array<int, See::MAX_SCORES> See::scores{};
-
 // The attacker lists are bounded: a sixteenth attacker of one side (only possible with many
 // promoted pieces) is left out of the exchange instead of being written past the list.
 void See::addWhite(int square) {
@@ -36,6 +27,7 @@ int See::see(const Board& b, int move) {
     board = &b;
     const auto& sq = b.boardArray;
 
+    // Its own walk, not the board's attacker enumeration (piece list order): the order decides ties.
     // Attackers in a fixed order (it breaks ties between equal values): pawns, knights, kings,
     // then sliders ray by ray. The capturing piece itself starts the swap list instead.
     int s = move_to - 15;

@@ -93,6 +93,7 @@ SearchThread::SearchThread(int threadIndex, Engine* engine, Tables& searchTables
         repTable = &tables.repetition();
         evalHash = &tables.evaluation();
         pawnHash = &tables.pawn();
+        evaluation.emplace(*evalHash, *pawnHash);
         return;
     }
     helperBoard = std::make_unique<Board>();
@@ -103,6 +104,7 @@ SearchThread::SearchThread(int threadIndex, Engine* engine, Tables& searchTables
     repTable = ownRep.get();
     evalHash = ownEval.get();
     pawnHash = ownPawn.get();
+    evaluation.emplace(*evalHash, *pawnHash);
 }
 
 SearchThread::~SearchThread() = default;
@@ -137,7 +139,6 @@ void SearchThread::prepareHelper(const Board& position, const Limits& limits) {
 }
 
 void SearchThread::searchAsHelper() {
-    Evaluation::useTables(ownEval.get(), ownPawn.get());
     think(*helperBoard, *helperLimits);
     published.store(totalNodesSearched + nodesSearched, std::memory_order_relaxed);
 }
@@ -558,7 +559,7 @@ int SearchThread::alphaBeta(Board& board, int depth, int alpha, int beta, bool a
     if (interrupted()) return 0;
     if (ply > selDepth) selDepth = ply;
     // The hard ply limit: no row is left below this node.
-    if (ply >= MAX_PLY) return Evaluation::evaluate(board);
+    if (ply >= MAX_PLY) return evaluation->evaluate(board);
 
     TranspositionTable& tt = *transpositionTable;
     RepTable& rep = *repTable;
@@ -629,7 +630,7 @@ int SearchThread::alphaBeta(Board& board, int depth, int alpha, int beta, bool a
 
     // 2. Winning and even captures, by exchange value.
     const int count = board.gen_caps(row, 0);
-    for (int i = 0; i < count; ++i) row[i].score = row[i].move == hashMove ? Engine::ORDER_SKIP : See::see(board, row[i].move);
+    for (int i = 0; i < count; ++i) row[i].score = row[i].move == hashMove ? Engine::ORDER_SKIP : exchange.see(board, row[i].move);
     Engine::sortMoves(row, 0, count);
     int firstLosing = -1;
     for (int i = 0; i < count; ++i) {
@@ -708,12 +709,12 @@ int SearchThread::quiescentSearch(Board& board, int alpha, int beta, int ply) {
     if (interrupted()) return 0;
     if (ply > selDepth) selDepth = ply;
     if (ply >= MAX_PLY) {
-        const int e = Evaluation::evaluate(board);
+        const int e = evaluation->evaluate(board);
         return e <= alpha ? alpha : (e >= beta ? beta : e);
     }
     const bool inCheck = board.isInCheck();
     if (!inCheck) {
-        const int standPat = Evaluation::evaluate(board);
+        const int standPat = evaluation->evaluate(board);
         if (standPat > alpha) {
             if (standPat >= beta) return beta;
             alpha = standPat;
@@ -750,7 +751,7 @@ int SearchThread::quiescentSearch(Board& board, int alpha, int beta, int ply) {
         if (!inCheck && Move::moveType(m) != D::PROMOTION_QUEEN &&
             Evaluation::PIECE_VALUE_ARRAY_ABS[Move::capture(m) + 7] <
                 Evaluation::PIECE_VALUE_ARRAY_ABS[Move::pieceMoving(m) + 7] &&
-            See::see(board, m) < 0)
+            exchange.see(board, m) < 0)
             continue;
         board.makeMove(m);
         ++nodesSearched;

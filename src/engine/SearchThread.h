@@ -4,9 +4,13 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "board/Board.h"
+#include "board/Evaluation.h"
 #include "board/Move.h"
+#include "board/See.h"
 #include "engine/Engine.h"
 #include "engine/SearchHost.h"
 #include "engine/SearchTypes.h"
@@ -156,6 +160,10 @@ private:
     std::unique_ptr<RepTable> ownRep;
     std::unique_ptr<EvalTable> ownEval;
     std::unique_ptr<PawnTable> ownPawn;
+    // The evaluation over evalHash and pawnHash (built once they are known) and the exchange
+    // evaluator, this thread's own work areas.
+    std::optional<Evaluation> evaluation;
+    See exchange;
     // On a cache line of its own: other threads read it while this one counts.
     alignas(64) std::atomic<std::int64_t> published{0};
 };

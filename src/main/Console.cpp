@@ -248,7 +248,8 @@ bool handleLine(Engine& engine, Board& board, std::string& testsetPath, const st
     } else if (Text::startsWith(line, "search")) {
         searchCommand(engine, board, line);
     } else if (line == "eval") {
-        Evaluation::printEval(board);
+        Settings& settings = Settings::getInstance();
+        Evaluation(settings.getEvalHash(), settings.getPawnHash()).printEval(board);
     } else if (Text::startsWith(line, "speedtest ")) {
         speedCommand(engine, line, 10, false);
     } else if (Text::startsWith(line, "speedteste ")) {

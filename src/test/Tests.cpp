@@ -8,6 +8,7 @@
 
 #include "board/Board.h"
 #include "board/Evaluation.h"
+#include "main/Settings.h"
 #include "main/Text.h"
 
 // The mirror test: a position must score the same (from the side to move's view) as its
@@ -93,33 +94,33 @@ std::optional<MirrorFens> transformations(const std::string& fen) {
 }
 
 // Scores the three transformed positions; the board ends on the last of them.
-void scoreTransformed(Board& board, const MirrorFens& fens, MirrorScores& scores) {
+void scoreTransformed(Evaluation& evaluation, Board& board, const MirrorFens& fens, MirrorScores& scores) {
     board.inputFen(fens.mirrored);
-    scores.mirrored = Evaluation::evaluate(board);
+    scores.mirrored = evaluation.evaluate(board);
     board.inputFen(fens.reflected);
-    scores.reflected = Evaluation::evaluate(board);
+    scores.reflected = evaluation.evaluate(board);
     board.inputFen(fens.both);
-    scores.both = Evaluation::evaluate(board);
+    scores.both = evaluation.evaluate(board);
 }
 
-void printFailure(Board& board, const MirrorFens& fens, const MirrorScores& scores) {
+void printFailure(Evaluation& evaluation, Board& board, const MirrorFens& fens, const MirrorScores& scores) {
     std::cout << "## FAIL ##" << std::endl;
     std::cout << "\nNormal: " << scores.normal << std::endl;
     std::cout << "Normal fen: " << fens.fen << std::endl;
     board.inputFen(fens.fen);
-    Evaluation::printEval(board);
+    evaluation.printEval(board);
     std::cout << "\nMirrored: " << scores.mirrored << std::endl;
     std::cout << "Mirrored fen: " << fens.mirrored << std::endl;
     board.inputFen(fens.mirrored);
-    Evaluation::printEval(board);
+    evaluation.printEval(board);
     std::cout << "\nReflected: " << scores.reflected << std::endl;
     std::cout << "Reflected fen: " << fens.reflected << std::endl;
     board.inputFen(fens.reflected);
-    Evaluation::printEval(board);
+    evaluation.printEval(board);
     std::cout << "\nMirror+reflected: " << scores.both << std::endl;
     std::cout << "Mirror+reflected fen: " << fens.bothShown << std::endl;
     board.inputFen(fens.both);
-    Evaluation::printEval(board);
+    evaluation.printEval(board);
 }
 
 }  // namespace
@@ -129,13 +130,15 @@ void Tests::evalMirror(Board& board) {
     // The board always holds a position the program wrote itself, so the texts transform.
     const std::optional<MirrorFens> fens = transformations(fen);
     if (!fens) return;
+    Settings& settings = Settings::getInstance();
+    Evaluation evaluation(settings.getEvalHash(), settings.getPawnHash());
     MirrorScores scores;
-    scores.normal = Evaluation::evaluate(board);
-    scoreTransformed(board, *fens, scores);
+    scores.normal = evaluation.evaluate(board);
+    scoreTransformed(evaluation, board, *fens, scores);
     if (scores.agree()) {
         std::cout << "## Pass ##" << std::endl;
     } else {
-        printFailure(board, *fens, scores);
+        printFailure(evaluation, board, *fens, scores);
     }
     board.inputFen(fen);
 }
@@ -163,6 +166,8 @@ void Tests::evalMirror(const std::string& path) {
         return;
     }
 
+    Settings& settings = Settings::getInstance();
+    Evaluation evaluation(settings.getEvalHash(), settings.getPawnHash());
     Board board;
     std::string line;
     try {
@@ -176,12 +181,12 @@ void Tests::evalMirror(const std::string& path) {
             }
             MirrorScores scores;
             board.inputFen(fen);
-            scores.normal = Evaluation::evaluate(board);
-            scoreTransformed(board, *fens, scores);
+            scores.normal = evaluation.evaluate(board);
+            scoreTransformed(evaluation, board, *fens, scores);
             if (scores.agree()) {
                 ++passed;
             } else {
-                printFailure(board, *fens, scores);
+                printFailure(evaluation, board, *fens, scores);
                 ++failed;
             }
         }

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "board/Evaluation.h"
-
 namespace {
 
 inline int upperHalf(std::int64_t key) { return static_cast<int>(static_cast<std::uint64_t>(key) >> 32); }
@@ -15,11 +13,10 @@ PawnTable::PawnTable(int megabytes)
       hashtable(static_cast<std::size_t>(HASHSIZE) * 3, 0),
       slots(static_cast<std::uint64_t>(HASHSIZE)) {}
 
-int PawnTable::probePawnEval(std::int64_t key) const {
+PawnTable::Entry PawnTable::probePawnEval(std::int64_t key) const {
     const std::size_t base = slotOf(key);
-    if (hashtable[base + 2] != upperHalf(key)) return EVAL_MISS;
-    Evaluation::passers = hashtable[base + 1];
-    return hashtable[base];
+    if (hashtable[base + 2] != upperHalf(key)) return Entry{};
+    return Entry{hashtable[base], hashtable[base + 1]};
 }
 
 void PawnTable::recordPawnEval(std::int64_t key, int white, int black, int passers) {

@@ -16,10 +16,20 @@ public:
     int HASHSIZE = 0;
     std::vector<int, TableAllocator<int>> hashtable;
 
+    // What a probe found: the packed word of a hit (EVAL_MISS for a miss) and the passer set
+    // stored with it (0 for a miss).
+    struct Entry {
+        int packed = EVAL_MISS;
+        int passers = 0;
+        bool hit() const { return packed != EVAL_MISS; }
+        int white() const { return (packed & 0xFFFF) - 16383; }
+        // The arithmetic shift keeps the sign of the upper half.
+        int black() const { return (packed >> 16) - 16383; }
+    };
+
     explicit PawnTable(int megabytes);
 
-    // On a hit restores Evaluation::passers and returns the packed word; otherwise EVAL_MISS.
-    int probePawnEval(std::int64_t key) const;
+    Entry probePawnEval(std::int64_t key) const;
     void recordPawnEval(std::int64_t key, int white, int black, int passers);
     void clear();
     // Asks the memory system for the key's slot ahead of its probe; changes nothing.

@@ -28,23 +28,24 @@ std::vector<Board> suiteBoards() {
 
 TEST(EvalAllocTest, EvaluateAllocatesNothing) {
     Settings& settings = Settings::getInstance();
+    Evaluation evaluation(settings.getEvalHash(), settings.getPawnHash());
     std::vector<Board> boards = suiteBoards();
-    for (const Board& board : boards) Evaluation::evaluate(board);  // warm-up
+    for (const Board& board : boards) evaluation.evaluate(board);  // warm-up
 
     // Cold tables: every call computes every term and stores its results.
     settings.getEvalHash().clear();
     settings.getPawnHash().clear();
     std::int64_t before = allocationCount;
     int sum = 0;
-    for (const Board& board : boards) sum += Evaluation::evaluate(board);
+    for (const Board& board : boards) sum += evaluation.evaluate(board);
     EXPECT_EQ(allocationCount - before, 0) << "cold tables";
 
     // Pawn-table hits with the whole evaluation recomputed, then evaluation-table hits.
     settings.getEvalHash().clear();
     before = allocationCount;
     int again = 0;
-    for (const Board& board : boards) again += Evaluation::evaluate(board);
-    for (const Board& board : boards) again -= Evaluation::evaluate(board);
+    for (const Board& board : boards) again += evaluation.evaluate(board);
+    for (const Board& board : boards) again -= evaluation.evaluate(board);
     EXPECT_EQ(allocationCount - before, 0) << "warm tables";
     EXPECT_EQ(again, 0);
     EXPECT_NE(sum, 0);

@@ -47,7 +47,8 @@ TEST(SearchAllocTest, AlphaBetaQuiescenceAndSeeAllocateNothing) {
         searcher().quiescentSearch(board, -32000, 32000, 1);
         std::array<Move, 256> moves;
         const int n = board.gen_caps(moves.data(), 0);
-        for (int j = 0; j < n; ++j) See::see(board, moves[j].move);
+        See exchange;
+        for (int j = 0; j < n; ++j) exchange.see(board, moves[j].move);
         EXPECT_EQ(allocationCount - before, 0);
         EXPECT_GT(searcher().pendingNodes(), 1000);
     }

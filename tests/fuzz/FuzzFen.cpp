@@ -10,8 +10,18 @@
 #include "board/Board.h"
 #include "board/Evaluation.h"
 #include "test/Perft.h"
+#include "transtable/EvalTable.h"
+#include "transtable/PawnTable.h"
 
 namespace {
+
+// One evaluator for the whole run, over small tables of its own.
+Evaluation& evaluation() {
+    static EvalTable evalTable(1);
+    static PawnTable pawnTable(1);
+    static Evaluation e(evalTable, pawnTable);
+    return e;
+}
 
 void readAndPlay(Board& board, const std::string& text) {
     board.setupStart();
@@ -23,7 +33,7 @@ void readAndPlay(Board& board, const std::string& text) {
         return;
     }
     board.getFen();
-    Evaluation::evaluate(board);
+    evaluation().evaluate(board);
     Perft::miniMax(board, 2);
     if (!board.consistencyFault().empty()) __builtin_trap();
 }
