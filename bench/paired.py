@@ -23,6 +23,8 @@ import subprocess
 import sys
 import tempfile
 
+from consoleperft import perft_nps
+
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 PERFT = [
@@ -50,23 +52,6 @@ def search_speed(binary, depth):
     m = re.search(r"^(\d+) nodes (\d+) nps$", out.strip().splitlines()[-1])
     assert m, out
     return int(m.group(1)), int(m.group(2))
-
-
-def millis(text):
-    minutes = 0
-    if ":" in text:
-        m, text = text.split(":")
-        minutes = int(m)
-    seconds, ms = text.split(".")
-    return (minutes * 60 + int(seconds)) * 1000 + int(ms)
-
-
-def perft_speed(binary, fen, depth, expected):
-    script = f"setboard {fen}\nperft {depth}\nquit\n"
-    out = subprocess.run([binary, "-console"], input=script, capture_output=True, text=True, check=True).stdout
-    t = re.search(r"Time: ([0-9:.]+)\n(\d+)", out)
-    assert t and int(t.group(2)) == expected, out
-    return expected * 1000 / max(millis(t.group(1)), 1)
 
 
 def pair(name, runs, measure):
@@ -118,7 +103,7 @@ def main():
         if "perft" in work:
             for name, fen, depth, expected in PERFT:
                 medians.append(pair(f"perft {name} {depth}", args.runs,
-                                    lambda which: perft_speed(binaries[which], fen, depth, expected)))
+                                    lambda which: perft_nps(binaries[which], fen, depth, expected)))
     if min(medians) < args.min:
         sys.exit(f"a median ratio is below {args.min}")
 

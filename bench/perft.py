@@ -14,6 +14,8 @@ import subprocess
 import sys
 import time
 
+from consoleperft import perft_nps
+
 OURS = sys.argv[1] if len(sys.argv) > 1 else "build/varnolt"
 REPS = int(sys.argv[2]) if len(sys.argv) > 2 else 3
 PEER = "/usr/games/stockfish"
@@ -27,22 +29,8 @@ POSITIONS = [
 ]
 
 
-def millis(text):
-    """The console's time text (s.mmm or mm:ss.mmm) in milliseconds."""
-    minutes = 0
-    if ":" in text:
-        m, text = text.split(":")
-        minutes = int(m)
-    seconds, ms = text.split(".")
-    return (minutes * 60 + int(seconds)) * 1000 + int(ms)
-
-
 def run_ours(fen, depth, expected, chess960):
-    script = ("chess960 on\n" if chess960 else "") + f"setboard {fen}\nperft {depth}\nquit\n"
-    out = subprocess.run([OURS, "-console"], input=script, capture_output=True, text=True, check=True).stdout
-    t = re.search(r"Time: ([0-9:.]+)\n(\d+)", out)
-    assert t and int(t.group(2)) == expected, out
-    return expected / max(millis(t.group(1)), 1) * 1000
+    return perft_nps(OURS, fen, depth, expected, chess960)
 
 
 def run_peer(fen, depth, expected, chess960):
