@@ -21,7 +21,7 @@
 #include "PolyglotRecord.h"
 #include "board/Board.h"
 #include "board/Move.h"
-#include "main/Text.h"
+#include "def/Text.h"
 #include "main/Uci.h"
 #include "main/UciMode.h"
 

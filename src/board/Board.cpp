@@ -3,6 +3,7 @@
 #include <iostream>
 #include <vector>
 
+#include "def/Text.h"
 #include "transtable/Zobrist.h"
 
 namespace {
@@ -55,21 +56,6 @@ struct ParsedFen {
     int movesFifty = 0;
     int movesFull = 0;
 };
-
-std::vector<std::string> fenFields(const std::string& text) {
-    std::vector<std::string> fields;
-    if (text.empty()) return fields;
-    std::string::size_type begin = 0;
-    while (true) {
-        const std::string::size_type at = text.find(' ', begin);
-        if (at == std::string::npos) {
-            fields.push_back(text.substr(begin));
-            return fields;
-        }
-        fields.push_back(text.substr(begin, at - begin));
-        begin = at + 1;
-    }
-}
 
 // Whether `square` is attacked by `side` on a bare square array, by looking outward from it.
 bool attackedOn(const std::array<int, 128>& squares, int square, int side) {
@@ -148,12 +134,9 @@ void parseCastling960(const std::string& field, ParsedFen& fen) {
 }
 
 ParsedFen parseFen(const std::string& rawText, int previousToMove, bool chess960) {
-    // Leading and trailing characters up to the space are not part of the text.
-    std::string::size_type begin = 0;
-    std::string::size_type end = rawText.size();
-    while (begin < end && static_cast<unsigned char>(rawText[begin]) <= 32) ++begin;
-    while (end > begin && static_cast<unsigned char>(rawText[end - 1]) <= 32) --end;
-    const std::vector<std::string> fields = fenFields(rawText.substr(begin, end - begin));
+    // Leading and trailing characters up to the space are not part of the text. The trimmed text
+    // cannot end in a space, so split keeps every empty field, and an empty text has none.
+    const std::vector<std::string> fields = Text::split(Text::trim(rawText));
 
     ParsedFen fen;
     if (fields.empty()) throw FenError("empty position text");

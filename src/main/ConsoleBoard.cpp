@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "board/Board.h"
+#include "def/Text.h"
 #include "engine/Engine.h"
-#include "main/Text.h"
 #include "main/Uci.h"
 
 namespace {

@@ -15,9 +15,9 @@
 
 #include "board/Board.h"
 #include "board/Evaluation.h"
+#include "def/Text.h"
 #include "engine/Engine.h"
 #include "main/ConsoleBoard.h"
-#include "main/Text.h"
 #include "test/Perft.h"
 #include "test/Tests.h"
 

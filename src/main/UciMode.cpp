@@ -11,9 +11,9 @@
 
 #include "board/Move.h"
 #include "def/Definitions.h"
+#include "def/Text.h"
 #include "main/Book.h"
 #include "main/Settings.h"
-#include "main/Text.h"
 #include "engine/SearchThread.h"
 #include "main/Uci.h"
 

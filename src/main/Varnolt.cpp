@@ -3,9 +3,9 @@
 #include <optional>
 #include <string>
 
+#include "def/Text.h"
 #include "engine/Engine.h"
 #include "main/Settings.h"
-#include "main/Text.h"
 #include "main/Uci.h"
 #include "test/Tests.h"
 

@@ -8,7 +8,7 @@
 
 #include "board/Board.h"
 #include "board/Evaluation.h"
-#include "main/Text.h"
+#include "def/Text.h"
 
 // The mirror test: a position must score the same (from the side to move's view) as its
 // left-right mirror, its colour reflection with the other side to move, and both at once.

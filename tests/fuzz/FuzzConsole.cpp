@@ -18,8 +18,8 @@
 
 #include "FuzzSupport.h"
 #include "board/Board.h"
+#include "def/Text.h"
 #include "engine/Engine.h"
-#include "main/Text.h"
 #include "main/Uci.h"
 
 namespace {
