@@ -10,7 +10,7 @@ namespace {
 
 using D = Definitions;
 
-constexpr bool onBoard(int square) { return (square & 0x88) == 0; }
+using board_detail::onBoard;
 
 const char* const PIECE_LETTERS = "pnbrqk.KQRBNP";  // indexed by code + 6
 

@@ -293,6 +293,9 @@ inline void Board::PieceList::updateIndex(int from, int to) {
 
 namespace board_detail {
 inline constexpr int absolute(int v) { return v < 0 ? -v : v; }
+inline constexpr bool onBoard(int square) { return (square & 0x88) == 0; }
+// The ATTACK_ARRAY code of a piece on `attacker` against `attacked`.
+inline int attackCode(int attacked, int attacker) { return Definitions::ATTACK_ARRAY[attacked - attacker + 128]; }
 // The corners whose rooks carry the castling rights.
 constexpr std::array<bool, 128> makeCastleCorners() {
     std::array<bool, 128> corners{};
