@@ -11,9 +11,6 @@ namespace {
 using D = Definitions;
 using board_detail::absolute;
 
-// The history word keeps 0 for "no en-passant square": a1 can never be one.
-constexpr int EN_PASSANT_NONE_BITS = 0;
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -29,43 +26,27 @@ void Board::makeSpecialMove(int move) {
     const int to = Move::toIndex(move);
     const int piece = Move::pieceMoving(move);
     const int captured = Move::capture(move);
-    const int i = historyIndex;
     const auto& K = Zobrist::PIECES;
     int* const b = boardArray.data();
 
-    // The state before the move, read once: the stores below may not be reordered with reads of
-    // the board's other ints.
-    const int ep = enPassant;
-    const int oldWhiteCastle = white_castle;
-    const int oldBlackCastle = black_castle;
-    const int fifty = movesFifty;
-    const int mover = toMove;
-    const int target = b[to];
-    std::int64_t key = zobristKey;
-    std::int64_t pawnKey = pawnZobristKey;
-
-    // Save what the move int cannot give back.
-    history[i] = (ep != -1 ? ep : EN_PASSANT_NONE_BITS) | oldWhiteCastle << 7 | oldBlackCastle << 9 | fifty << 16;
-    captureHistory[i] = target;
-    zobristHistory[i] = key;
-    pawnZobristHistory[i] = pawnKey;
-    historyIndex = i + 1;
-
-    // Take the old en-passant square out of the key; the castling terms change only when the
+    // Save what the move int cannot give back; the castling terms of the key change only when the
     // rights do, which is settled at the end.
-    if (ep != -1) key ^= Zobrist::EN_PASSANT[ep];
-    key ^= Zobrist::SIDE;
+    const PriorState prior = saveHistory(b[to]);
+    const int oldWhiteCastle = prior.whiteCastle;
+    const int oldBlackCastle = prior.blackCastle;
+    const int mover = prior.mover;
+    std::int64_t key = prior.key;
+    std::int64_t pawnKey = prior.pawnKey;
     int newEp = -1;
     int wc = oldWhiteCastle;
     int bc = oldBlackCastle;
-    toMove = -mover;
     const int c = mover == 1 ? 0 : 1;  // the mover's colour index
     const int moverPawn = c == 0 ? D::W_PAWN : D::B_PAWN;
 
     // The piece moves in its list; a non-king piece on the target leaves its own.
     moveInList(listFor(piece), from, to);
 
-    movesFifty = (piece == D::W_PAWN || piece == D::B_PAWN || captured != 0) ? 0 : fifty + 1;
+    movesFifty = (piece == D::W_PAWN || piece == D::B_PAWN || captured != 0) ? 0 : prior.movesFifty + 1;
     if (piece < 0) ++movesFull;
 
     switch (type) {
@@ -87,7 +68,7 @@ void Board::makeSpecialMove(int move) {
             pawnKey ^= k;
             const int v = c == 0 ? to - 16 : to + 16;
             removeFromList(c == 0 ? b_pawns : w_pawns, v);
-            captureHistory[i] = b[v];
+            captureHistory[historyIndex - 1] = b[v];
             b[v] = 0;
             key ^= K[5][1 - c][v];
             pawnKey ^= K[5][1 - c][v];
@@ -199,19 +180,12 @@ Board::Castle960Squares Board::castle960Squares(int move) {
 
 void Board::makeCastle960(int move) {
     const auto [kingFrom, rookFrom, kingTo, rookTo, c] = castle960Squares(move);
-    const int i = historyIndex;
     const auto& K = Zobrist::PIECES;
 
-    const int oldRights = c == 0 ? white_castle : black_castle;
-    history[i] = (enPassant != -1 ? enPassant : EN_PASSANT_NONE_BITS) | white_castle << 7 | black_castle << 9 |
-                 movesFifty << 16;
-    captureHistory[i] = 0;
-    zobristHistory[i] = zobristKey;
-    pawnZobristHistory[i] = pawnZobristKey;
-    historyIndex = i + 1;
-
-    std::int64_t key = zobristKey ^ Zobrist::SIDE;
-    if (enPassant != -1) key ^= Zobrist::EN_PASSANT[enPassant];
+    // The move's target is its own rook: it takes nothing.
+    const PriorState prior = saveHistory(0);
+    const int oldRights = c == 0 ? prior.whiteCastle : prior.blackCastle;
+    std::int64_t key = prior.key;
     key ^= K[0][c][kingFrom] ^ K[0][c][kingTo] ^ K[2][c][rookFrom] ^ K[2][c][rookTo];
     if (c == 0) {
         key ^= Zobrist::W_CASTLING_RIGHTS[oldRights] ^ Zobrist::W_CASTLING_RIGHTS[0];
@@ -223,8 +197,7 @@ void Board::makeCastle960(int move) {
     }
     zobristKey = key;
     enPassant = -1;
-    ++movesFifty;
-    toMove = -toMove;
+    movesFifty = prior.movesFifty + 1;
 
     moveCastlePieces(c, kingFrom, rookFrom, kingTo, rookTo);
 }
