@@ -57,7 +57,8 @@ struct ParsedFen {
     int movesFull = 0;
 };
 
-// Whether `square` is attacked by `side` on a bare square array, by looking outward from it.
+// Whether `square` is attacked by `side` on a bare square array, by looking outward from it: the
+// scratch position of a FEN has no piece lists yet for forEachAttacker to walk.
 bool attackedOn(const std::array<int, 128>& squares, int square, int side) {
     const int pawn = side == 1 ? D::W_PAWN : D::B_PAWN;
     for (const int from : side == 1 ? std::array<int, 2>{square - 17, square - 15}

@@ -2,8 +2,11 @@
 
 #include "board/Board.h"
 
+// One copy of the walk per colour, with the side a constant: the pawn squares and the lists are
+// then fixed offsets.
 bool Board::isAttacked(int s, int side) const {
-    return forEachAttacker<true>(s, side, [](int) { return true; });
+    const auto any = [](int) { return true; };
+    return side == 1 ? forEachAttacker<true>(s, 1, any) : forEachAttacker<true>(s, -1, any);
 }
 
 int Board::getAttackers(int* attackers, int s, int side) const {
