@@ -255,6 +255,8 @@ private:
     // `kingAttacked` is 1 or 0 when the caller knows whether the king stands in check, else -1.
     template <int Side, class Quiet, class Caps>
     void genMoves(Quiet& quiet, Caps& caps, int kingAttacked);
+    template <class Quiet, class Caps>
+    [[gnu::always_inline]] void genMovesToMove(Quiet& quiet, Caps& caps, int kingAttacked);
     // Standard castling on `wing` (0 short, 1 long) for `side`: the right, king and rook on their
     // squares, the squares between them empty, and neither the king's square nor the one it
     // crosses attacked. The king's target is left to the caller. `kingAttacked` as for genMoves.

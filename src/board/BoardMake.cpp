@@ -32,14 +32,12 @@ void Board::makeSpecialMove(int move) {
     // Save what the move int cannot give back; the castling terms of the key change only when the
     // rights do, which is settled at the end.
     const PriorState prior = saveHistory(b[to]);
-    const int oldWhiteCastle = prior.whiteCastle;
-    const int oldBlackCastle = prior.blackCastle;
-    const int mover = prior.mover;
     std::int64_t key = prior.key;
     std::int64_t pawnKey = prior.pawnKey;
+    const int mover = prior.mover;
     int newEp = -1;
-    int wc = oldWhiteCastle;
-    int bc = oldBlackCastle;
+    int wc = prior.whiteCastle;
+    int bc = prior.blackCastle;
     const int c = mover == 1 ? 0 : 1;  // the mover's colour index
     const int moverPawn = c == 0 ? D::W_PAWN : D::B_PAWN;
 
@@ -101,8 +99,8 @@ void Board::makeSpecialMove(int move) {
         if (captured == -moverPawn) pawnKey ^= k;
     }
 
-    if (wc != oldWhiteCastle) key ^= Zobrist::W_CASTLING_RIGHTS[oldWhiteCastle] ^ Zobrist::W_CASTLING_RIGHTS[wc];
-    if (bc != oldBlackCastle) key ^= Zobrist::B_CASTLING_RIGHTS[oldBlackCastle] ^ Zobrist::B_CASTLING_RIGHTS[bc];
+    if (wc != prior.whiteCastle) key ^= Zobrist::W_CASTLING_RIGHTS[prior.whiteCastle] ^ Zobrist::W_CASTLING_RIGHTS[wc];
+    if (bc != prior.blackCastle) key ^= Zobrist::B_CASTLING_RIGHTS[prior.blackCastle] ^ Zobrist::B_CASTLING_RIGHTS[bc];
     if (newEp != -1) key ^= Zobrist::EN_PASSANT[newEp];
     white_castle = wc;
     black_castle = bc;
@@ -228,21 +226,16 @@ void Board::unmakeCastle960(int move) {
 }
 
 void Board::updateCastleRights960(int piece, int from, int to, int& wc, int& bc) const {
-    if (wc != 0) {
-        if (piece == D::W_KING) {
-            wc = 0;
-        } else {
-            if (from == castleRookSquare[0][0] || to == castleRookSquare[0][0]) wc &= ~D::CASTLE_SHORT;
-            if (from == castleRookSquare[0][1] || to == castleRookSquare[0][1]) wc &= ~D::CASTLE_LONG;
+    for (int c = 0; c < 2; ++c) {
+        int& rights = c == 0 ? wc : bc;
+        if (rights == 0) continue;
+        if (piece == (c == 0 ? D::W_KING : D::B_KING)) {
+            rights = 0;
+            continue;
         }
-    }
-    if (bc != 0) {
-        if (piece == D::B_KING) {
-            bc = 0;
-        } else {
-            if (from == castleRookSquare[1][0] || to == castleRookSquare[1][0]) bc &= ~D::CASTLE_SHORT;
-            if (from == castleRookSquare[1][1] || to == castleRookSquare[1][1]) bc &= ~D::CASTLE_LONG;
-        }
+        const std::array<int, 2>& rooks = castleRookSquare[c];
+        if (from == rooks[0] || to == rooks[0]) rights &= ~D::CASTLE_SHORT;
+        if (from == rooks[1] || to == rooks[1]) rights &= ~D::CASTLE_LONG;
     }
 }
 

@@ -218,11 +218,16 @@ void Board::genMoves(Quiet& quiet, Caps& caps, int kingAttacked) {
     walkPieces(*this, Side, quiet, caps);
 }
 
+template <class Quiet, class Caps>
+inline void Board::genMovesToMove(Quiet& quiet, Caps& caps, int kingAttacked) {
+    if (toMove == 1) genMoves<1>(quiet, caps, kingAttacked);
+    else genMoves<-1>(quiet, caps, kingAttacked);
+}
+
 int Board::gen_caps(Move* moves, int startIndex) {
     SlotSink caps{moves + startIndex};
     NoSink none;
-    if (toMove == 1) genMoves<1>(none, caps, -1);
-    else genMoves<-1>(none, caps, -1);
+    genMovesToMove(none, caps, -1);
     return static_cast<int>(caps.at - (moves + startIndex));
 }
 
@@ -239,8 +244,7 @@ int Board::gen_caps_and_promotions(Move* moves, int startIndex) {
 int Board::gen_noncaps(Move* moves, int startIndex) {
     SlotSink quiet{moves + startIndex};
     NoSink none;
-    if (toMove == 1) genMoves<1>(quiet, none, -1);
-    else genMoves<-1>(quiet, none, -1);
+    genMovesToMove(quiet, none, -1);
     return static_cast<int>(quiet.at - (moves + startIndex));
 }
 
@@ -250,8 +254,7 @@ void Board::genAllPseudoLegal(Move* moves, int startIndex, int& quietCount, int&
     int caps[256];
     SlotSink quiet{moves + startIndex};
     IntSink capsOut{caps};
-    if (toMove == 1) genMoves<1>(quiet, capsOut, inCheck ? 1 : 0);
-    else genMoves<-1>(quiet, capsOut, inCheck ? 1 : 0);
+    genMovesToMove(quiet, capsOut, inCheck ? 1 : 0);
     quietCount = static_cast<int>(quiet.at - (moves + startIndex));
     captureCount = static_cast<int>(capsOut.at - caps);
     for (int j = 0; j < captureCount; ++j) quiet.put(caps[j]);
