@@ -181,8 +181,8 @@ private:
     }
 
     // The first steps of every make path: the state before the move is read once and saved in the
-    // history slot, with `captured` as the piece the move takes; the move passes to the other
-    // side; the returned key has the side and the old en-passant square taken out.
+    // history slot, with `captured` as the piece the move takes, and the move passes to the other
+    // side. The caller takes the side and the old en-passant square out of the key.
     struct PriorState {
         int enPassant, whiteCastle, blackCastle, movesFifty, mover;
         std::int64_t key, pawnKey;
@@ -255,6 +255,7 @@ private:
     // `kingAttacked` is 1 or 0 when the caller knows whether the king stands in check, else -1.
     template <int Side, class Quiet, class Caps>
     void genMoves(Quiet& quiet, Caps& caps, int kingAttacked);
+    // genMoves for the side to move.
     template <class Quiet, class Caps>
     [[gnu::always_inline]] void genMovesToMove(Quiet& quiet, Caps& caps, int kingAttacked);
     // Standard castling on `wing` (0 short, 1 long) for `side`: the right, king and rook on their
@@ -397,8 +398,6 @@ inline Board::PriorState Board::saveHistory(int captured) {
     pawnZobristHistory[i] = s.pawnKey;
     historyIndex = i + 1;
     toMove = -s.mover;
-    if (s.enPassant != -1) s.key ^= Zobrist::EN_PASSANT[s.enPassant];
-    s.key ^= Zobrist::SIDE;
     return s;
 }
 
@@ -446,13 +445,15 @@ inline void Board::makeMove(int move) {
     moveInList(listFor(piece), from, to);
 
     const bool pawnMove = piece == Definitions::W_PAWN || piece == Definitions::B_PAWN;
-    movesFifty = (pawnMove || captured != 0) ? 0 : prior.movesFifty + 1;
+    // Read again rather than kept from the prior state: that would hold a register across the list update.
+    movesFifty = (pawnMove || captured != 0) ? 0 : movesFifty + 1;
     movesFull += static_cast<int>(static_cast<unsigned>(piece) >> 31);  // one more after a black move
 
     const int c = mover == 1 ? 0 : 1;
+    if (prior.enPassant != -1) key ^= Zobrist::EN_PASSANT[prior.enPassant];
     const auto& pieceKeys = (*board_detail::KEYS_OF[piece + 6])[c];
     const std::int64_t k = pieceKeys[from] ^ pieceKeys[to];
-    key ^= k;
+    key ^= Zobrist::SIDE ^ k;
     int newEp = -1;
     if (pawnMove && piece == mover * Definitions::W_PAWN) {
         pawnKey ^= k;

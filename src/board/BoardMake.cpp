@@ -32,9 +32,10 @@ void Board::makeSpecialMove(int move) {
     // Save what the move int cannot give back; the castling terms of the key change only when the
     // rights do, which is settled at the end.
     const PriorState prior = saveHistory(b[to]);
-    std::int64_t key = prior.key;
+    std::int64_t key = prior.key ^ Zobrist::SIDE;
     std::int64_t pawnKey = prior.pawnKey;
     const int mover = prior.mover;
+    if (prior.enPassant != -1) key ^= Zobrist::EN_PASSANT[prior.enPassant];
     int newEp = -1;
     int wc = prior.whiteCastle;
     int bc = prior.blackCastle;
@@ -183,7 +184,8 @@ void Board::makeCastle960(int move) {
     // The move's target is its own rook: it takes nothing.
     const PriorState prior = saveHistory(0);
     const int oldRights = c == 0 ? prior.whiteCastle : prior.blackCastle;
-    std::int64_t key = prior.key;
+    std::int64_t key = prior.key ^ Zobrist::SIDE;
+    if (prior.enPassant != -1) key ^= Zobrist::EN_PASSANT[prior.enPassant];
     key ^= K[0][c][kingFrom] ^ K[0][c][kingTo] ^ K[2][c][rookFrom] ^ K[2][c][rookTo];
     if (c == 0) {
         key ^= Zobrist::W_CASTLING_RIGHTS[oldRights] ^ Zobrist::W_CASTLING_RIGHTS[0];
@@ -225,17 +227,24 @@ void Board::unmakeCastle960(int move) {
     moveCastlePieces(q.c, q.kingTo, q.rookTo, q.kingFrom, q.rookFrom);
 }
 
+// Written out per colour: as a loop over both, it cost the inlined make code of perft about 5%
+// more instructions.
 void Board::updateCastleRights960(int piece, int from, int to, int& wc, int& bc) const {
-    for (int c = 0; c < 2; ++c) {
-        int& rights = c == 0 ? wc : bc;
-        if (rights == 0) continue;
-        if (piece == (c == 0 ? D::W_KING : D::B_KING)) {
-            rights = 0;
-            continue;
+    if (wc != 0) {
+        if (piece == D::W_KING) {
+            wc = 0;
+        } else {
+            if (from == castleRookSquare[0][0] || to == castleRookSquare[0][0]) wc &= ~D::CASTLE_SHORT;
+            if (from == castleRookSquare[0][1] || to == castleRookSquare[0][1]) wc &= ~D::CASTLE_LONG;
         }
-        const std::array<int, 2>& rooks = castleRookSquare[c];
-        if (from == rooks[0] || to == rooks[0]) rights &= ~D::CASTLE_SHORT;
-        if (from == rooks[1] || to == rooks[1]) rights &= ~D::CASTLE_LONG;
+    }
+    if (bc != 0) {
+        if (piece == D::B_KING) {
+            bc = 0;
+        } else {
+            if (from == castleRookSquare[1][0] || to == castleRookSquare[1][0]) bc &= ~D::CASTLE_SHORT;
+            if (from == castleRookSquare[1][1] || to == castleRookSquare[1][1]) bc &= ~D::CASTLE_LONG;
+        }
     }
 }
 
