@@ -20,7 +20,7 @@
 #include "SessionLines.h"
 #include "PolyglotRecord.h"
 #include "board/Board.h"
-#include "main/Text.h"
+#include "def/Text.h"
 #include "main/Uci.h"
 
 namespace {

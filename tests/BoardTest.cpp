@@ -485,6 +485,96 @@ TEST(BoardTest, StartPositionGenerationOrder) {
     for (int i = 0; i < 20; ++i) EXPECT_EQ(Move::moveType(moves[5 + i].move), 0);
 }
 
+// The delta operations, piece by piece in the generators' order (knights, bishops, rooks, queens,
+// then the king, each kind in list order), give exactly the generators' piece moves.
+struct DeltaKind {
+    int kind;
+    const int* delta;
+    int count;
+    bool sliding;
+};
+const DeltaKind DELTA_KINDS[] = {{D::W_KNIGHT, D::knight_delta.data(), 8, false},
+                                 {D::W_BISHOP, D::bishop_delta.data(), 4, true},
+                                 {D::W_ROOK, D::rook_delta.data(), 4, true},
+                                 {D::W_QUEEN, D::queen_delta.data(), 8, true},
+                                 {D::W_KING, D::king_delta.data(), 8, false}};
+
+void expectDeltaOperationsMatchGenerators(Board& board) {
+    SCOPED_TRACE(board.getFen());
+    Move generated[256];
+    Move delta[256];
+    for (const bool captures : {true, false}) {
+        SCOPED_TRACE(captures ? "captures" : "quiet moves");
+        const int n = captures ? board.gen_caps(generated, 0) : board.gen_noncaps(generated, 0);
+        std::vector<int> expected;
+        for (int i = 0; i < n; ++i) {
+            const int m = generated[i].move;
+            const bool pawn = Move::pieceMoving(m) == D::W_PAWN || Move::pieceMoving(m) == D::B_PAWN;
+            if (!pawn && Move::moveType(m) == D::ORDINARY_MOVE) expected.push_back(m);
+        }
+        std::vector<int> walked;
+        for (const DeltaKind& k : DELTA_KINDS) {
+            const Board::PieceList& list = board.listFor(board.toMove * k.kind);
+            for (int j = 0; j < list.count; ++j) {
+                const int from = list.pieces[j];
+                const int start = 3;  // the operations write from startIndex on
+                const int count = captures ? board.gen_caps_delta(from, k.delta, k.count, k.sliding, delta, start)
+                                           : board.gen_noncaps_delta(from, k.delta, k.count, k.sliding, delta, start);
+                for (int i = start; i < start + count; ++i) walked.push_back(delta[i].move);
+            }
+        }
+        EXPECT_EQ(walked, expected);
+    }
+}
+
+TEST(BoardTest, DeltaOperationsGiveTheGeneratorsPieceMoves) {
+    // Every kind of piece for either side: sliders blocked by both colours, pieces on the edges,
+    // promoted pieces beside the original ones, a king with captures around it.
+    const char* const FENS[] = {
+        KIWI,
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R b KQkq - 0 1",
+        "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
+        "r2q1rk1/pP1p2pp/Q4n2/bbp1p3/Np6/1B3NBn/pPPP1PPP/R3K2R b KQ - 0 1",
+        "QQ1nk3/1N3b2/8/3r4/8/R2B3n/1pp3qq/4K2N w - - 0 1",
+        "QQ1nk3/1N3b2/8/3r4/8/R2B3n/1pp3qq/4K2N b - - 0 1",
+        "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+    };
+    for (const char* fen : FENS) {
+        Board board;
+        board.inputFen(fen);
+        expectDeltaOperationsMatchGenerators(board);
+        // And one ply on, in every position the legal moves reach.
+        Move moves[256];
+        const int n = board.gen_allLegalMoves(moves, 0);
+        for (int i = 0; i < n; ++i) {
+            board.makeMove(moves[i].move);
+            expectDeltaOperationsMatchGenerators(board);
+            board.unmakeMove(moves[i].move);
+        }
+    }
+}
+
+// The first `count` entries of a table are the directions walked: a queen along the first four
+// of queen_delta moves as a bishop.
+TEST(BoardTest, DeltaOperationsWalkTheFirstCountDirections) {
+    Board board;
+    board.inputFen("4k3/1p6/8/3Q4/8/8/6P1/4K3 w - - 0 1");
+    Move asBishop[64];
+    Move asQueen[64];
+    const int d5 = 67;
+    const int n = board.gen_noncaps_delta(d5, D::bishop_delta.data(), 4, true, asBishop, 0);
+    ASSERT_EQ(board.gen_noncaps_delta(d5, D::queen_delta.data(), 4, true, asQueen, 0), n);
+    EXPECT_EQ(texts(asQueen, 0, n), texts(asBishop, 0, n));
+    // In bishop_delta order -15, -17, 15, 17, nearest first; g2 holds the queen's own pawn, b7 an enemy.
+    EXPECT_EQ(texts(asBishop, 0, n),
+              (std::vector<std::string>{"d5e4", "d5f3", "d5c4", "d5b3", "d5a2", "d5c6", "d5e6", "d5f7", "d5g8"}));
+    ASSERT_EQ(board.gen_caps_delta(d5, D::queen_delta.data(), 4, true, asQueen, 0), 1);
+    EXPECT_EQ(Move::inputNotation(asQueen[0].move), "d5b7");
+    EXPECT_EQ(board.gen_caps_delta(d5, D::queen_delta.data(), 0, true, asQueen, 0), 0);
+    // Not sliding: one step along each direction.
+    EXPECT_EQ(board.gen_noncaps_delta(d5, D::queen_delta.data(), 8, false, asQueen, 0), 8);
+}
+
 TEST(BoardTest, PromotionsFromCapturesAndPushes) {
     Board board;
     board.inputFen("1n2k3/P7/8/8/8/8/8/4K3 w - - 0 1");

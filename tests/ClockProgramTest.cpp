@@ -17,7 +17,7 @@
 #include "EngineProcess.h"
 #include "SessionLines.h"
 #include "board/Board.h"
-#include "main/Text.h"
+#include "def/Text.h"
 #include "main/Uci.h"
 
 namespace {

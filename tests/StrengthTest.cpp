@@ -13,8 +13,8 @@
 
 #include "EngineProcess.h"
 #include "board/Board.h"
+#include "def/Text.h"
 #include "main/Strength.h"
-#include "main/Text.h"
 #include "main/Uci.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "main/Text.h"
+#include "def/Text.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "SessionLines.h"
 #include "board/Board.h"
 #include "board/Move.h"
-#include "main/Text.h"
+#include "def/Text.h"
 #include "main/Uci.h"
 
 namespace {

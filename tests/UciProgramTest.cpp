@@ -21,8 +21,8 @@
 #include "PolyglotRecord.h"
 #include "board/Board.h"
 #include "board/Move.h"
+#include "def/Text.h"
 #include "main/Strength.h"
-#include "main/Text.h"
 #include "main/Uci.h"
 #include "main/UciMode.h"
 

@@ -3,13 +3,14 @@
 #include <iostream>
 #include <vector>
 
+#include "def/Text.h"
 #include "transtable/Zobrist.h"
 
 namespace {
 
 using D = Definitions;
 
-constexpr bool onBoard(int square) { return (square & 0x88) == 0; }
+using board_detail::onBoard;
 
 const char* const PIECE_LETTERS = "pnbrqk.KQRBNP";  // indexed by code + 6
 
@@ -56,22 +57,8 @@ struct ParsedFen {
     int movesFull = 0;
 };
 
-std::vector<std::string> fenFields(const std::string& text) {
-    std::vector<std::string> fields;
-    if (text.empty()) return fields;
-    std::string::size_type begin = 0;
-    while (true) {
-        const std::string::size_type at = text.find(' ', begin);
-        if (at == std::string::npos) {
-            fields.push_back(text.substr(begin));
-            return fields;
-        }
-        fields.push_back(text.substr(begin, at - begin));
-        begin = at + 1;
-    }
-}
-
-// Whether `square` is attacked by `side` on a bare square array, by looking outward from it.
+// Whether `square` is attacked by `side` on a bare square array, by looking outward from it: the
+// scratch position of a FEN has no piece lists yet for forEachAttacker to walk.
 bool attackedOn(const std::array<int, 128>& squares, int square, int side) {
     const int pawn = side == 1 ? D::W_PAWN : D::B_PAWN;
     for (const int from : side == 1 ? std::array<int, 2>{square - 17, square - 15}
@@ -148,12 +135,9 @@ void parseCastling960(const std::string& field, ParsedFen& fen) {
 }
 
 ParsedFen parseFen(const std::string& rawText, int previousToMove, bool chess960) {
-    // Leading and trailing characters up to the space are not part of the text.
-    std::string::size_type begin = 0;
-    std::string::size_type end = rawText.size();
-    while (begin < end && static_cast<unsigned char>(rawText[begin]) <= 32) ++begin;
-    while (end > begin && static_cast<unsigned char>(rawText[end - 1]) <= 32) --end;
-    const std::vector<std::string> fields = fenFields(rawText.substr(begin, end - begin));
+    // Leading and trailing characters up to the space are not part of the text. The trimmed text
+    // cannot end in a space, so split keeps every empty field, and an empty text has none.
+    const std::vector<std::string> fields = Text::split(Text::trim(rawText));
 
     ParsedFen fen;
     if (fields.empty()) throw FenError("empty position text");

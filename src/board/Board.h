@@ -36,7 +36,8 @@ public:
     static constexpr int HISTORY_SIZE = 4096;  // plies of history: game moves plus the search path
     static constexpr int PIECE_LIST_SIZE = 10;  // pieces of one kind and colour
 
-    // One list per piece kind and colour; it keeps its owner's boardArrayUnique in step.
+    // One list per piece kind and colour; it keeps its owner's boardArrayUnique in step. The three
+    // operations are the board's own list bookkeeping (addToList, removeFromList, moveInList).
     class PieceList {
     public:
         std::array<int, PIECE_LIST_SIZE> pieces{};
@@ -121,7 +122,16 @@ public:
     bool isAttacked(int square, int side) const;
     int getAttackers(int* attackers, int square, int side) const;
     bool isInCheck() const;
-    bool traverseDelta(int attacker, int attacked) const;
+    bool traverseDelta(int attacker, int attacked) const {
+        const int step = Definitions::DELTA_ARRAY[attacked - attacker + 128];
+        if (step == 0) return false;  // not a line: nothing to walk
+        int sq = attacker;
+        while (true) {
+            sq += step;
+            if (sq == attacked) return true;
+            if (boardArray[sq] != 0) return false;
+        }
+    }
     static constexpr int rank(int square) { return square / 16; }
     static constexpr int file(int square) { return square % 16; }
     static constexpr int distance(int a, int b) {
@@ -155,13 +165,39 @@ public:
 private:
     static const std::array<PieceList Board::*, 13> LISTS;  // indexed by code + 6
 
+    // The pieces of `side` that attack `square`, in the order of the attack tests: the pawns (on
+    // square - 17 * side, then square - 15 * side), then knights, bishops, rooks and queens, each
+    // kind in list order, then the king when WithKing. visit(from) returns true to stop the walk;
+    // the result says whether it stopped. The pawns and the pieces can be walked on their own.
+    template <class Visit>
+    [[gnu::always_inline]] bool forEachPawnAttacker(int square, int side, Visit&& visit) const;
+    template <bool WithKing, class Visit>
+    [[gnu::always_inline]] bool forEachPieceAttacker(int square, int side, Visit&& visit) const;
+    template <int Kind, class Visit>
+    [[gnu::always_inline]] bool forEachAttackerOfKind(int square, int side, Visit& visit) const;
+    template <bool WithKing, class Visit>
+    [[gnu::always_inline]] bool forEachAttacker(int square, int side, Visit&& visit) const {
+        return forEachPawnAttacker(square, side, visit) || forEachPieceAttacker<WithKing>(square, side, visit);
+    }
+
+    // The first steps of every make path: the state before the move is read once and saved in the
+    // history slot, with `captured` as the piece the move takes, and the move passes to the other
+    // side. The caller takes the side and the old en-passant square out of the key.
+    struct PriorState {
+        int enPassant, whiteCastle, blackCastle, movesFifty, mover;
+        std::int64_t key, pawnKey;
+    };
+    [[gnu::always_inline]] PriorState saveHistory(int captured);
+
     void bindLists();
-    // List bookkeeping of make and unmake, without the detour through the lists' owner.
+    // List bookkeeping: a piece moves from `from` to `to`, before boardArray changes; a non-king
+    // piece on `to` leaves its own list.
     void moveInList(PieceList& list, int from, int to) {
         const int i = boardArrayUnique[from];
         boardArrayUnique[from] = -1;
         const int target = boardArray[to];
         if (target != 0) {
+            // A king is never taken off its list; capturing one happens only outside legal play.
             if (target == Definitions::W_KING || target == Definitions::B_KING) reportKingCapture(target);
             else removeFromList(listFor(target), to);
         }
@@ -214,8 +250,24 @@ private:
     // gen_noncaps then gen_caps in one pass over the pieces, the same moves in the same order.
     // `inCheck` says whether the king of the side to move is attacked, which castling needs.
     void genAllPseudoLegal(Move* moves, int startIndex, int& quietCount, int& captureCount, bool inCheck);
-    template <bool Sliding, int Count>
-    void genBothDelta(int index, const int* delta, Move*& quiet, int*& caps) const;
+    // The one generator body behind gen_caps, gen_noncaps and genAllPseudoLegal, for the side
+    // `Side`: quiet moves go to `quiet` and captures to `caps`, either of which may write nothing.
+    // `kingAttacked` is 1 or 0 when the caller knows whether the king stands in check, else -1.
+    template <int Side, class Quiet, class Caps>
+    void genMoves(Quiet& quiet, Caps& caps, int kingAttacked);
+    // genMoves for the side to move.
+    template <class Quiet, class Caps>
+    [[gnu::always_inline]] void genMovesToMove(Quiet& quiet, Caps& caps, int kingAttacked);
+    // Standard castling on `wing` (0 short, 1 long) for `side`: the right, king and rook on their
+    // squares, the squares between them empty, and neither the king's square nor the one it
+    // crosses attacked. The king's target is left to the caller. `kingAttacked` as for genMoves.
+    [[gnu::always_inline]] bool castleOpen(int side, int wing, int kingAttacked) const;
+    // castleOpen for the side to move, the king's target `to` included, for the validators.
+    bool castleAllowed(int type, int to) const;
+    // The en-passant captures onto the square the last double step passed, from -17 then -15 of
+    // it (+17, +15 for Black); nothing unless that square lies on `side`'s capturing rank.
+    template <class Sink>
+    [[gnu::always_inline]] void enPassantCaptures(int side, Sink& sink) const;
     // makeMove for castling, en passant and promotions (every move type, in fact).
     [[gnu::noinline]] void makeSpecialMove(int move);
     // unmakeMove for every type but the ordinary move, after the state and the keys are
@@ -260,39 +312,26 @@ inline constexpr std::array<Board::PieceList Board::*, 13> Board::LISTS = {
     &Board::b_king,   nullptr,           &Board::w_king,    &Board::w_queens,  &Board::w_rooks,
     &Board::w_bishops, &Board::w_knights, &Board::w_pawns};
 
-inline void Board::PieceList::addPiece(int square) {
-    owner->boardArrayUnique[square] = count;
-    pieces[count] = square;
-    ++count;
-}
-
-inline void Board::PieceList::removePiece(int square) {
-    --count;
-    Board& b = *owner;
-    const int i = b.boardArrayUnique[square];
-    b.boardArrayUnique[square] = -1;
-    const int last = pieces[count];
-    pieces[i] = last;
-    b.boardArrayUnique[last] = i;
-    pieces[count] = 0;
-}
-
-inline void Board::PieceList::updateIndex(int from, int to) {
-    Board& b = *owner;
-    const int i = b.boardArrayUnique[from];
-    b.boardArrayUnique[from] = -1;
-    const int target = b.boardArray[to];
-    if (target != 0) {
-        // A king is never taken off its list; capturing one happens only outside legal play.
-        if (target == Definitions::W_KING || target == Definitions::B_KING) reportKingCapture(target);
-        else b.listFor(target).removePiece(to);
-    }
-    b.boardArrayUnique[to] = i;
-    pieces[i] = to;
-}
+inline void Board::PieceList::addPiece(int square) { owner->addToList(*this, square); }
+inline void Board::PieceList::removePiece(int square) { owner->removeFromList(*this, square); }
+inline void Board::PieceList::updateIndex(int from, int to) { owner->moveInList(*this, from, to); }
 
 namespace board_detail {
 inline constexpr int absolute(int v) { return v < 0 ? -v : v; }
+inline constexpr bool onBoard(int square) { return (square & 0x88) == 0; }
+// The ATTACK_ARRAY code of a piece on `attacker` against `attacked`.
+inline int attackCode(int attacked, int attacker) { return Definitions::ATTACK_ARRAY[attacked - attacker + 128]; }
+// Whether a queen, rook, bishop or knight (kind 2 to 5) attacks along an ATTACK_ARRAY code.
+inline constexpr bool kindAttacksAlong(int kind, int code) {
+    using D = Definitions;
+    switch (kind) {
+        case D::W_QUEEN: return code >= D::ATTACK_KQR && code <= D::ATTACK_QB;
+        case D::W_ROOK: return code == D::ATTACK_KQR || code == D::ATTACK_QR;
+        case D::W_BISHOP: return code >= D::ATTACK_KQB_WP && code <= D::ATTACK_QB;
+        case D::W_KNIGHT: return code == D::ATTACK_N;
+        default: return false;
+    }
+}
 // The corners whose rooks carry the castling rights.
 constexpr std::array<bool, 128> makeCastleCorners() {
     std::array<bool, 128> corners{};
@@ -307,6 +346,60 @@ inline constexpr std::array<const KindKeys*, 13> KEYS_OF = {
     &Zobrist::PIECES[0], nullptr,             &Zobrist::PIECES[0], &Zobrist::PIECES[1], &Zobrist::PIECES[2],
     &Zobrist::PIECES[3], &Zobrist::PIECES[4], &Zobrist::PIECES[5]};
 }  // namespace board_detail
+
+template <class Visit>
+inline bool Board::forEachPawnAttacker(int square, int side, Visit&& visit) const {
+    const int pawn = side * Definitions::W_PAWN;
+    for (const int from : {square - 17 * side, square - 15 * side})
+        if (board_detail::onBoard(from) && boardArray[from] == pawn && visit(from)) return true;
+    return false;
+}
+
+// One kind of `side`'s queens, rooks, bishops and knights, in list order; a slider's line must be
+// open as well.
+template <int Kind, class Visit>
+inline bool Board::forEachAttackerOfKind(int square, int side, Visit& visit) const {
+    const PieceList& list = listFor(side * Kind);
+    for (int j = 0; j < list.count; ++j) {
+        const int from = list.pieces[j];
+        if (!board_detail::kindAttacksAlong(Kind, board_detail::attackCode(square, from))) continue;
+        if (Kind != Definitions::W_KNIGHT && !traverseDelta(from, square)) continue;
+        if (visit(from)) return true;
+    }
+    return false;
+}
+
+template <bool WithKing, class Visit>
+inline bool Board::forEachPieceAttacker(int square, int side, Visit&& visit) const {
+    using D = Definitions;
+    if (forEachAttackerOfKind<D::W_KNIGHT>(square, side, visit) || forEachAttackerOfKind<D::W_BISHOP>(square, side, visit) ||
+        forEachAttackerOfKind<D::W_ROOK>(square, side, visit) || forEachAttackerOfKind<D::W_QUEEN>(square, side, visit))
+        return true;
+    if constexpr (WithKing) {
+        const PieceList& king = listFor(side * Definitions::W_KING);
+        if (king.count > 0) {
+            const int code = board_detail::attackCode(square, king.pieces[0]);
+            if ((code == Definitions::ATTACK_KQR || code == Definitions::ATTACK_KQB_WP ||
+                 code == Definitions::ATTACK_KQB_BP) &&
+                visit(king.pieces[0]))
+                return true;
+        }
+    }
+    return false;
+}
+
+inline Board::PriorState Board::saveHistory(int captured) {
+    const int i = historyIndex;
+    PriorState s{enPassant, white_castle, black_castle, movesFifty, toMove, zobristKey, pawnZobristKey};
+    // 0 stands for "no en-passant square": a1 can never be one.
+    history[i] = (s.enPassant != -1 ? s.enPassant : 0) | s.whiteCastle << 7 | s.blackCastle << 9 | s.movesFifty << 16;
+    captureHistory[i] = captured;
+    zobristHistory[i] = s.key;
+    pawnZobristHistory[i] = s.pawnKey;
+    historyIndex = i + 1;
+    toMove = -s.mover;
+    return s;
+}
 
 inline bool Board::touchesCastleRights(int piece, int from, int to) const {
     return piece == Definitions::W_KING || piece == Definitions::B_KING || castleRightSquare[from] ||
@@ -340,32 +433,24 @@ inline void Board::makeMove(int move) {
     const int to = Move::toIndex(move);
     const int piece = Move::pieceMoving(move);
     const int captured = Move::capture(move);
-    const int i = historyIndex;
     int* const b = boardArray.data();
 
-    const int ep = enPassant;
-    const int oldWhiteCastle = white_castle;
-    const int oldBlackCastle = black_castle;
-    const int mover = toMove;
-    const int target = b[to];
-    std::int64_t key = zobristKey;
-    std::int64_t pawnKey = pawnZobristKey;
-
-    history[i] = (ep != -1 ? ep : 0) | oldWhiteCastle << 7 | oldBlackCastle << 9 | movesFifty << 16;
-    captureHistory[i] = target;
-    zobristHistory[i] = key;
-    pawnZobristHistory[i] = pawnKey;
-    historyIndex = i + 1;
-    toMove = -mover;
+    const PriorState prior = saveHistory(b[to]);
+    const int oldWhiteCastle = prior.whiteCastle;
+    const int oldBlackCastle = prior.blackCastle;
+    const int mover = prior.mover;
+    std::int64_t key = prior.key;
+    std::int64_t pawnKey = prior.pawnKey;
 
     moveInList(listFor(piece), from, to);
 
     const bool pawnMove = piece == Definitions::W_PAWN || piece == Definitions::B_PAWN;
+    // Read again rather than kept from the prior state: that would hold a register across the list update.
     movesFifty = (pawnMove || captured != 0) ? 0 : movesFifty + 1;
     movesFull += static_cast<int>(static_cast<unsigned>(piece) >> 31);  // one more after a black move
 
     const int c = mover == 1 ? 0 : 1;
-    if (ep != -1) key ^= Zobrist::EN_PASSANT[ep];
+    if (prior.enPassant != -1) key ^= Zobrist::EN_PASSANT[prior.enPassant];
     const auto& pieceKeys = (*board_detail::KEYS_OF[piece + 6])[c];
     const std::int64_t k = pieceKeys[from] ^ pieceKeys[to];
     key ^= Zobrist::SIDE ^ k;

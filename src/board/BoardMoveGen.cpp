@@ -1,328 +1,144 @@
-// Making and unmaking moves, attack tests, move generation and check evasions: the innermost
-// operations of search and perft. Nothing here allocates; moves go into caller-owned slots.
-
-#include <algorithm>
+// Move generation, the validators and check evasions. Nothing here allocates; moves go into
+// caller-owned slots.
+//
+// One ray walker (walkRays) gives every piece move, and one generator body (genMoves) serves
+// gen_caps, gen_noncaps and genAllPseudoLegal for either colour; the pawn, en-passant and castling
+// rules are helpers that every generator and validator calls.
 
 #include "board/Board.h"
-#include "transtable/Zobrist.h"
 
 namespace {
 
 using D = Definitions;
+using board_detail::attackCode;
+using board_detail::kindAttacksAlong;
+using board_detail::onBoard;
 
-inline bool onBoard(int square) { return (square & 0x88) == 0; }
-inline int attackCode(int attacked, int attacker) { return D::ATTACK_ARRAY[attacked - attacker + 128]; }
+// Where generated moves go: a run of move slots, a run of plain move ints, or nowhere. A sink
+// that is off costs nothing: the code that would fill it is not compiled.
+struct SlotSink {
+    static constexpr bool ON = true;
+    Move* at;
+    void put(int move) { (at++)->move = move; }
+};
+struct IntSink {
+    static constexpr bool ON = true;
+    int* at;
+    void put(int move) { *at++ = move; }
+};
+struct NoSink {
+    static constexpr bool ON = false;
+    void put(int) {}
+};
 
-using board_detail::absolute;
-
-// The history word keeps 0 for "no en-passant square": a1 can never be one.
-constexpr int EN_PASSANT_NONE_BITS = 0;
-
-// gen_caps_delta and gen_noncaps_delta with the direction count and the sliding flag fixed at
-// compile time, for the generators' own loops; the same moves in the same order.
-template <bool Sliding, int Count>
-inline int capsDelta(const int* b, int index, const int* delta, Move* w) {
+// The ray walker: from the piece on `index` along the first `count` steps of `delta`, one square
+// (not Sliding) or up to the first occupied square. Each empty square gives a quiet move at
+// `quiet`, nearest first; the first occupied square gives a capture at `caps` when it holds an
+// enemy. The two sinks may be one and the same, for the moves in the order of the squares.
+template <bool Sliding, class Quiet, class Caps>
+[[gnu::always_inline]] inline void walkRays(const int* b, int index, const int* delta, int count, Quiet& quiet,
+                                            Caps& caps) {
     const int p = b[index];
     const int base = index | (p + 7) << 14;
-    Move* const start = w;
-    for (int j = 0; j < Count; ++j) {
+    for (int j = 0; j < count; ++j) {
         const int d = delta[j];
         int sq = index + d;
         if (!onBoard(sq)) continue;
         if (Sliding) {
             while (b[sq] == 0) {
+                if constexpr (Quiet::ON) quiet.put(base | sq << 7 | 7 << 18);
                 sq += d;
                 if (!onBoard(sq)) break;
             }
             if (!onBoard(sq)) continue;
         } else if (b[sq] == 0) {
+            if constexpr (Quiet::ON) quiet.put(base | sq << 7 | 7 << 18);
             continue;
         }
-        const int t = b[sq];
-        if (p * t >= 0) continue;
-        (w++)->move = base | sq << 7 | (t + 7) << 18;
-    }
-    return static_cast<int>(w - start);
-}
-
-template <bool Sliding, int Count>
-inline int quietDelta(const int* b, int index, const int* delta, Move* w) {
-    const int p = b[index];
-    const int base = index | (p + 7) << 14 | 7 << 18;
-    Move* const start = w;
-    for (int j = 0; j < Count; ++j) {
-        const int d = delta[j];
-        int sq = index + d;
-        if (!onBoard(sq) || b[sq] != 0) continue;
-        (w++)->move = base | sq << 7;
-        if (!Sliding) continue;
-        sq += d;
-        while (onBoard(sq) && b[sq] == 0) {
-            (w++)->move = base | sq << 7;
-            sq += d;
+        if constexpr (Caps::ON) {
+            const int t = b[sq];
+            if (p * t < 0) caps.put(base | sq << 7 | (t + 7) << 18);
         }
     }
-    return static_cast<int>(w - start);
 }
+
+// The walker with the sliding flag chosen at run time, for gen_caps_delta and gen_noncaps_delta.
+template <class Quiet, class Caps>
+void walkDelta(const int* b, int index, const int* delta, int count, bool sliding, Quiet& quiet, Caps& caps) {
+    if (sliding) walkRays<true>(b, index, delta, count, quiet, caps);
+    else walkRays<false>(b, index, delta, count, quiet, caps);
+}
+
+// Knights, bishops, rooks, queens of `side`, each kind in list order, then the king.
+template <class Quiet, class Caps>
+[[gnu::always_inline]] inline void walkPieces(const Board& board, int side, Quiet& quiet, Caps& caps) {
+    const int* const b = board.boardArray.data();
+    const Board::PieceList& knights = board.listFor(side * D::W_KNIGHT);
+    for (int j = 0; j < knights.count; ++j) walkRays<false>(b, knights.pieces[j], D::knight_delta.data(), 8, quiet, caps);
+    const Board::PieceList& bishops = board.listFor(side * D::W_BISHOP);
+    for (int j = 0; j < bishops.count; ++j) walkRays<true>(b, bishops.pieces[j], D::bishop_delta.data(), 4, quiet, caps);
+    const Board::PieceList& rooks = board.listFor(side * D::W_ROOK);
+    for (int j = 0; j < rooks.count; ++j) walkRays<true>(b, rooks.pieces[j], D::rook_delta.data(), 4, quiet, caps);
+    const Board::PieceList& queens = board.listFor(side * D::W_QUEEN);
+    for (int j = 0; j < queens.count; ++j) walkRays<true>(b, queens.pieces[j], D::queen_delta.data(), 8, quiet, caps);
+    walkRays<false>(b, board.listFor(side * D::W_KING).pieces[0], D::king_delta.data(), 8, quiet, caps);
+}
+
+constexpr int lastRank(int side) { return side == 1 ? 7 : 0; }
+constexpr int pawnStartRank(int side) { return side == 1 ? 1 : 6; }
+
+// A pawn move to `to`: the four promotions (queen, rook, bishop, knight) when it `promotes`, else
+// one move of type 0.
+template <class Sink>
+[[gnu::always_inline]] inline void putPawnMove(Sink& sink, int pawn, int from, int to, int captured, bool promotes) {
+    if (promotes) {
+        for (int type = D::PROMOTION_QUEEN; type <= D::PROMOTION_KNIGHT; ++type)
+            sink.put(Move::createMove(pawn, from, to, captured, type, 0));
+    } else {
+        sink.put(Move::createMove(pawn, from, to, captured, 0, 0));
+    }
+}
+
+// The pushes of the pawn of `side` on `from`: onto the last rank the four promotions (only the
+// queen's with QueenOnly), else the single step followed by the double step from the pawn's first
+// rank. Nothing when the square in front is occupied.
+template <bool QueenOnly, class Sink>
+[[gnu::always_inline]] inline void pawnPushes(const int* b, int from, int side, Sink& sink) {
+    const int pawn = side * D::W_PAWN;
+    const int to = from + 16 * side;
+    if (b[to] != 0) return;
+    if (Board::rank(to) == lastRank(side)) {
+        if (QueenOnly) sink.put(Move::createMove(pawn, from, to, 0, D::PROMOTION_QUEEN, 0));
+        else putPawnMove(sink, pawn, from, to, 0, true);
+        return;
+    }
+    if (QueenOnly) return;
+    sink.put(Move::createMove(pawn, from, to, 0, 0, 0));
+    if (Board::rank(from) == pawnStartRank(side) && b[to + 16 * side] == 0)
+        sink.put(Move::createMove(pawn, from, to + 16 * side, 0, 0, 0));
+}
+
+// A push of the pawn of `side` on `from` reaches `to`: one step, or two from its first rank over an
+// empty square. Whether `to` itself is empty is the caller's test.
+inline bool pawnPushReaches(const int* b, int from, int to, int side) {
+    return to == from + 16 * side ||
+           (Board::rank(from) == pawnStartRank(side) && to == from + 32 * side && b[from + 16 * side] == 0);
+}
+
+// The captures of the pawn of `side` on `from`: toward +17 before +15 (-17 before -15 for Black).
+template <class Sink>
+[[gnu::always_inline]] inline void pawnCaptures(const int* b, int from, int side, Sink& sink) {
+    const int pawn = side * D::W_PAWN;
+    for (const int to : {from + 17 * side, from + 15 * side}) {
+        if (!onBoard(to) || b[to] * side >= 0) continue;
+        putPawnMove(sink, pawn, from, to, b[to], Board::rank(to) == lastRank(side));
+    }
+}
+
+// A pawn of `side` captures from `from` to `to`, a diagonal step forward.
+constexpr bool pawnCaptureStep(int from, int to, int side) { return to - from == 17 * side || to - from == 15 * side; }
 
 }  // namespace
-
-// ---------------------------------------------------------------------------------------------
-// Making and unmaking moves
-
-void Board::makeSpecialMove(int move) {
-    const int type = Move::moveType(move);
-    if (chess960 && (type == D::SHORT_CASTLE || type == D::LONG_CASTLE)) {
-        makeCastle960(move);
-        return;
-    }
-    const int from = Move::fromIndex(move);
-    const int to = Move::toIndex(move);
-    const int piece = Move::pieceMoving(move);
-    const int captured = Move::capture(move);
-    const int i = historyIndex;
-    const auto& K = Zobrist::PIECES;
-    int* const b = boardArray.data();
-
-    // The state before the move, read once: the stores below may not be reordered with reads of
-    // the board's other ints.
-    const int ep = enPassant;
-    const int oldWhiteCastle = white_castle;
-    const int oldBlackCastle = black_castle;
-    const int fifty = movesFifty;
-    const int mover = toMove;
-    const int target = b[to];
-    std::int64_t key = zobristKey;
-    std::int64_t pawnKey = pawnZobristKey;
-
-    // Save what the move int cannot give back.
-    history[i] = (ep != -1 ? ep : EN_PASSANT_NONE_BITS) | oldWhiteCastle << 7 | oldBlackCastle << 9 | fifty << 16;
-    captureHistory[i] = target;
-    zobristHistory[i] = key;
-    pawnZobristHistory[i] = pawnKey;
-    historyIndex = i + 1;
-
-    // Take the old en-passant square out of the key; the castling terms change only when the
-    // rights do, which is settled at the end.
-    if (ep != -1) key ^= Zobrist::EN_PASSANT[ep];
-    key ^= Zobrist::SIDE;
-    int newEp = -1;
-    int wc = oldWhiteCastle;
-    int bc = oldBlackCastle;
-    toMove = -mover;
-    const int c = mover == 1 ? 0 : 1;  // the mover's colour index
-    const int moverPawn = c == 0 ? D::W_PAWN : D::B_PAWN;
-
-    // The piece moves in its list; a non-king piece on the target leaves its own.
-    moveInList(listFor(piece), from, to);
-
-    movesFifty = (piece == D::W_PAWN || piece == D::B_PAWN || captured != 0) ? 0 : fifty + 1;
-    if (piece < 0) ++movesFull;
-
-    switch (type) {
-        case D::SHORT_CASTLE:
-        case D::LONG_CASTLE: {
-            const CastleSquares& cs = CASTLE_SQUARES[c][type - D::SHORT_CASTLE];
-            key ^= K[0][c][from] ^ K[0][c][to] ^ K[2][c][cs.rookFrom] ^ K[2][c][cs.rookTo];
-            moveInList(c == 0 ? w_rooks : b_rooks, cs.rookFrom, cs.rookTo);
-            b[to] = b[from];
-            b[cs.rookTo] = b[cs.rookFrom];
-            b[cs.rookFrom] = 0;
-            b[from] = 0;
-            (c == 0 ? wc : bc) = 0;
-            break;
-        }
-        case D::EN_PASSANT_CAPTURE: {
-            const std::int64_t k = K[5][c][from] ^ K[5][c][to];
-            key ^= k;
-            pawnKey ^= k;
-            const int v = c == 0 ? to - 16 : to + 16;
-            removeFromList(c == 0 ? b_pawns : w_pawns, v);
-            captureHistory[i] = b[v];
-            b[v] = 0;
-            key ^= K[5][1 - c][v];
-            pawnKey ^= K[5][1 - c][v];
-            b[to] = b[from];
-            b[from] = 0;
-            break;
-        }
-        default: {  // promotions: the pawn, already moved in its list, becomes the new piece
-            const int newPiece = mover * (type - 2);
-            b[to] = newPiece;
-            key ^= K[type - 3][c][to] ^ K[5][c][from];
-            pawnKey ^= K[5][c][from];
-            removeFromList(listFor(moverPawn), to);
-            addToList(listFor(newPiece), to);
-            b[from] = 0;
-            break;
-        }
-    }
-
-    // Castling rights: a king move clears its side's; a move from or onto a corner clears that
-    // corner's right (a1 is tested before h1). Nothing else can change them.
-    if ((wc | bc) != 0 && touchesCastleRights(piece, from, to)) {
-        if (chess960) updateCastleRights960(piece, from, to, wc, bc);
-        else updateCastleRights(piece, from, to, wc, bc);
-    }
-
-    if (captured != 0 && type != D::EN_PASSANT_CAPTURE) {
-        const std::int64_t k = K[absolute(captured) - 1][1 - c][to];
-        key ^= k;
-        if (captured == -moverPawn) pawnKey ^= k;
-    }
-
-    if (wc != oldWhiteCastle) key ^= Zobrist::W_CASTLING_RIGHTS[oldWhiteCastle] ^ Zobrist::W_CASTLING_RIGHTS[wc];
-    if (bc != oldBlackCastle) key ^= Zobrist::B_CASTLING_RIGHTS[oldBlackCastle] ^ Zobrist::B_CASTLING_RIGHTS[bc];
-    if (newEp != -1) key ^= Zobrist::EN_PASSANT[newEp];
-    white_castle = wc;
-    black_castle = bc;
-    enPassant = newEp;
-    zobristKey = key;
-    pawnZobristKey = pawnKey;
-}
-
-void Board::unmakeSpecialMove(int move, int captured) {
-    const int from = Move::fromIndex(move);
-    const int to = Move::toIndex(move);
-    const int piece = Move::pieceMoving(move);
-    const int type = Move::moveType(move);
-    const int mover = toMove;
-    int* const b = boardArray.data();
-
-    if (chess960 && (type == D::SHORT_CASTLE || type == D::LONG_CASTLE)) {
-        unmakeCastle960(move);
-        return;
-    }
-    // The piece on `to` (the moved or the promoted one) goes back to `from`, which is empty now.
-    moveBackInList(listFor(b[to]), to, from);
-
-    switch (type) {
-        case D::SHORT_CASTLE:
-        case D::LONG_CASTLE: {
-            // The king is back on `from` already; the rook returns to its corner.
-            const int c = piece > 0 ? 0 : 1;
-            const CastleSquares& cs = CASTLE_SQUARES[c][type - D::SHORT_CASTLE];
-            moveBackInList(c == 0 ? w_rooks : b_rooks, cs.rookTo, cs.rookFrom);
-            b[from] = b[to];
-            b[cs.rookFrom] = b[cs.rookTo];
-            b[cs.rookTo] = 0;
-            b[to] = 0;
-            break;
-        }
-        case D::EN_PASSANT_CAPTURE:
-            if (piece > 0) {
-                b[to - 16] = D::B_PAWN;
-                addToList(b_pawns, to - 16);
-            } else {
-                b[to + 16] = D::W_PAWN;
-                addToList(w_pawns, to + 16);
-            }
-            b[from] = b[to];
-            b[to] = 0;
-            break;
-        default: {
-            b[from] = piece;
-            b[to] = captured;
-            if (captured != 0 && captured != D::W_KING && captured != D::B_KING) addToList(listFor(captured), to);
-            if (type >= D::PROMOTION_QUEEN) {
-                removeFromList(listFor(mover * (type - 2)), from);  // the promoted piece
-                addToList(listFor(piece), from);
-            }
-            break;
-        }
-    }
-}
-
-// Chess960 castling: the move runs from the king's square to its rook's; the king lands on the
-// g- or c-file, the rook on the f- or d-file of their first rank. Nothing is captured, so the
-// history keeps 0 as the captured piece, and both pieces keep their places in their lists.
-Board::Castle960Squares Board::castle960Squares(int move) {
-    Castle960Squares q;
-    q.kingFrom = Move::fromIndex(move);
-    q.rookFrom = Move::toIndex(move);
-    q.c = Move::pieceMoving(move) > 0 ? 0 : 1;
-    const int base = q.c == 0 ? 0 : 112;
-    const bool shortSide = Move::moveType(move) == D::SHORT_CASTLE;
-    q.kingTo = base + (shortSide ? 6 : 2);
-    q.rookTo = base + (shortSide ? 5 : 3);
-    return q;
-}
-
-void Board::makeCastle960(int move) {
-    const auto [kingFrom, rookFrom, kingTo, rookTo, c] = castle960Squares(move);
-    const int i = historyIndex;
-    const auto& K = Zobrist::PIECES;
-
-    const int oldRights = c == 0 ? white_castle : black_castle;
-    history[i] = (enPassant != -1 ? enPassant : EN_PASSANT_NONE_BITS) | white_castle << 7 | black_castle << 9 |
-                 movesFifty << 16;
-    captureHistory[i] = 0;
-    zobristHistory[i] = zobristKey;
-    pawnZobristHistory[i] = pawnZobristKey;
-    historyIndex = i + 1;
-
-    std::int64_t key = zobristKey ^ Zobrist::SIDE;
-    if (enPassant != -1) key ^= Zobrist::EN_PASSANT[enPassant];
-    key ^= K[0][c][kingFrom] ^ K[0][c][kingTo] ^ K[2][c][rookFrom] ^ K[2][c][rookTo];
-    if (c == 0) {
-        key ^= Zobrist::W_CASTLING_RIGHTS[oldRights] ^ Zobrist::W_CASTLING_RIGHTS[0];
-        white_castle = 0;
-    } else {
-        key ^= Zobrist::B_CASTLING_RIGHTS[oldRights] ^ Zobrist::B_CASTLING_RIGHTS[0];
-        black_castle = 0;
-        ++movesFull;
-    }
-    zobristKey = key;
-    enPassant = -1;
-    ++movesFifty;
-    toMove = -toMove;
-
-    moveCastlePieces(c, kingFrom, rookFrom, kingTo, rookTo);
-}
-
-// King and rook of a Chess960 castle from their squares to the others: both are lifted before
-// either is placed, since a square may be left by one and taken by the other.
-void Board::moveCastlePieces(int c, int kingFrom, int rookFrom, int kingTo, int rookTo) {
-    PieceList& kings = c == 0 ? w_king : b_king;
-    PieceList& rooks = c == 0 ? w_rooks : b_rooks;
-    const int kingIndex = boardArrayUnique[kingFrom];
-    const int rookIndex = boardArrayUnique[rookFrom];
-    boardArrayUnique[kingFrom] = -1;
-    boardArrayUnique[rookFrom] = -1;
-    boardArray[kingFrom] = 0;
-    boardArray[rookFrom] = 0;
-    boardArrayUnique[kingTo] = kingIndex;
-    boardArrayUnique[rookTo] = rookIndex;
-    kings.pieces[kingIndex] = kingTo;
-    rooks.pieces[rookIndex] = rookTo;
-    boardArray[kingTo] = c == 0 ? D::W_KING : D::B_KING;
-    boardArray[rookTo] = c == 0 ? D::W_ROOK : D::B_ROOK;
-}
-
-// After unmakeMove has restored the state and the keys.
-void Board::unmakeCastle960(int move) {
-    const Castle960Squares q = castle960Squares(move);
-    moveCastlePieces(q.c, q.kingTo, q.rookTo, q.kingFrom, q.rookFrom);
-}
-
-void Board::updateCastleRights960(int piece, int from, int to, int& wc, int& bc) const {
-    if (wc != 0) {
-        if (piece == D::W_KING) {
-            wc = 0;
-        } else {
-            if (from == castleRookSquare[0][0] || to == castleRookSquare[0][0]) wc &= ~D::CASTLE_SHORT;
-            if (from == castleRookSquare[0][1] || to == castleRookSquare[0][1]) wc &= ~D::CASTLE_LONG;
-        }
-    }
-    if (bc != 0) {
-        if (piece == D::B_KING) {
-            bc = 0;
-        } else {
-            if (from == castleRookSquare[1][0] || to == castleRookSquare[1][0]) bc &= ~D::CASTLE_SHORT;
-            if (from == castleRookSquare[1][1] || to == castleRookSquare[1][1]) bc &= ~D::CASTLE_LONG;
-        }
-    }
-}
 
 bool Board::legalByTrying(int move, int king) {
     makeMove(move);
@@ -333,428 +149,115 @@ bool Board::legalByTrying(int move, int king) {
     return legal;
 }
 
-void Board::nullmoveToggle() {
-    toMove = -toMove;
-    zobristKey ^= Zobrist::SIDE;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Attack tests
-
-bool Board::traverseDelta(int attacker, int attacked) const {
-    const int step = D::DELTA_ARRAY[attacked - attacker + 128];
-    if (step == 0) return false;  // not a line: nothing to walk
-    int sq = attacker;
-    while (true) {
-        sq += step;
-        if (sq == attacked) return true;
-        if (boardArray[sq] != 0) return false;
-    }
-}
-
-bool Board::isAttacked(int s, int side) const {
-    const int* const b = boardArray.data();
-    if (side == 1) {
-        if (onBoard(s - 17) && b[s - 17] == D::W_PAWN) return true;
-        if (onBoard(s - 15) && b[s - 15] == D::W_PAWN) return true;
-    } else {
-        if (onBoard(s + 17) && b[s + 17] == D::B_PAWN) return true;
-        if (onBoard(s + 15) && b[s + 15] == D::B_PAWN) return true;
-    }
-    const PieceList& knights = side == 1 ? w_knights : b_knights;
-    for (int j = 0; j < knights.count; ++j)
-        if (attackCode(s, knights.pieces[j]) == D::ATTACK_N) return true;
-    const PieceList& bishops = side == 1 ? w_bishops : b_bishops;
-    for (int j = 0; j < bishops.count; ++j) {
-        const int from = bishops.pieces[j];
-        const int code = attackCode(s, from);
-        if (code >= D::ATTACK_KQB_WP && code <= D::ATTACK_QB && traverseDelta(from, s)) return true;
-    }
-    const PieceList& rooks = side == 1 ? w_rooks : b_rooks;
-    for (int j = 0; j < rooks.count; ++j) {
-        const int from = rooks.pieces[j];
-        const int code = attackCode(s, from);
-        if ((code == D::ATTACK_KQR || code == D::ATTACK_QR) && traverseDelta(from, s)) return true;
-    }
-    const PieceList& queens = side == 1 ? w_queens : b_queens;
-    for (int j = 0; j < queens.count; ++j) {
-        const int from = queens.pieces[j];
-        const int code = attackCode(s, from);
-        if (code >= D::ATTACK_KQR && code <= D::ATTACK_QB && traverseDelta(from, s)) return true;
-    }
-    const PieceList& king = side == 1 ? w_king : b_king;
-    if (king.count > 0) {
-        const int code = attackCode(s, king.pieces[0]);
-        if (code == D::ATTACK_KQR || code == D::ATTACK_KQB_WP || code == D::ATTACK_KQB_BP) return true;
-    }
-    return false;
-}
-
-int Board::getAttackers(int* attackers, int s, int side) const {
-    int n = 0;
-    if (side == 1) {
-        if (onBoard(s - 17) && boardArray[s - 17] == D::W_PAWN) attackers[n++] = s - 17;
-        if (onBoard(s - 15) && boardArray[s - 15] == D::W_PAWN) attackers[n++] = s - 15;
-    } else {
-        if (onBoard(s + 17) && boardArray[s + 17] == D::B_PAWN) attackers[n++] = s + 17;
-        if (onBoard(s + 15) && boardArray[s + 15] == D::B_PAWN) attackers[n++] = s + 15;
-    }
-    const PieceList& knights = side == 1 ? w_knights : b_knights;
-    for (int j = 0; j < knights.count; ++j)
-        if (attackCode(s, knights.pieces[j]) == D::ATTACK_N) attackers[n++] = knights.pieces[j];
-    const PieceList& bishops = side == 1 ? w_bishops : b_bishops;
-    for (int j = 0; j < bishops.count; ++j) {
-        const int from = bishops.pieces[j];
-        const int code = attackCode(s, from);
-        if (code >= D::ATTACK_KQB_WP && code <= D::ATTACK_QB && traverseDelta(from, s)) attackers[n++] = from;
-    }
-    const PieceList& rooks = side == 1 ? w_rooks : b_rooks;
-    for (int j = 0; j < rooks.count; ++j) {
-        const int from = rooks.pieces[j];
-        const int code = attackCode(s, from);
-        if ((code == D::ATTACK_KQR || code == D::ATTACK_QR) && traverseDelta(from, s)) attackers[n++] = from;
-    }
-    const PieceList& queens = side == 1 ? w_queens : b_queens;
-    for (int j = 0; j < queens.count; ++j) {
-        const int from = queens.pieces[j];
-        const int code = attackCode(s, from);
-        if (code >= D::ATTACK_KQR && code <= D::ATTACK_QB && traverseDelta(from, s)) attackers[n++] = from;
-    }
-    return n;
-}
-
-bool Board::isInCheck() const {
-    const int king = toMove == 1 ? w_king.pieces[0] : b_king.pieces[0];
-    return isAttacked(king, -toMove);
-}
-
 // ---------------------------------------------------------------------------------------------
 // Move generation
 
 int Board::gen_caps_delta(int index, const int* delta, int count, bool sliding, Move* moves, int startIndex) {
-    const int p = boardArray[index];
-    const int base = index | (p + 7) << 14;
-    Move* w = moves + startIndex;
-    for (int j = 0; j < count; ++j) {
-        const int d = delta[j];
-        int sq = index + d;
-        if (!onBoard(sq)) continue;
-        if (sliding) {
-            while (boardArray[sq] == 0) {
-                sq += d;
-                if (!onBoard(sq)) break;
-            }
-            if (!onBoard(sq)) continue;
-        } else if (boardArray[sq] == 0) {
-            continue;
-        }
-        const int t = boardArray[sq];
-        if (p * t >= 0) continue;
-        (w++)->move = base | sq << 7 | (t + 7) << 18;
-    }
-    return static_cast<int>(w - (moves + startIndex));
+    SlotSink caps{moves + startIndex};
+    NoSink none;
+    walkDelta(boardArray.data(), index, delta, count, sliding, none, caps);
+    return static_cast<int>(caps.at - (moves + startIndex));
 }
 
 int Board::gen_noncaps_delta(int index, const int* delta, int count, bool sliding, Move* moves, int startIndex) {
-    const int p = boardArray[index];
-    const int base = index | (p + 7) << 14 | 7 << 18;
-    Move* w = moves + startIndex;
-    for (int j = 0; j < count; ++j) {
-        const int d = delta[j];
-        int sq = index + d;
-        if (!onBoard(sq) || boardArray[sq] != 0) continue;
-        (w++)->move = base | sq << 7;
-        if (!sliding) continue;
-        sq += d;
-        while (onBoard(sq) && boardArray[sq] == 0) {
-            (w++)->move = base | sq << 7;
-            sq += d;
+    SlotSink quiet{moves + startIndex};
+    NoSink none;
+    walkDelta(boardArray.data(), index, delta, count, sliding, quiet, none);
+    return static_cast<int>(quiet.at - (moves + startIndex));
+}
+
+template <class Sink>
+inline void Board::enPassantCaptures(int side, Sink& sink) const {
+    const int ep = enPassant;
+    if (ep == -1 || rank(ep) != (side == 1 ? 5 : 2) || !enPassantPawnThere(ep)) return;
+    const int pawn = side * D::W_PAWN;
+    for (const int from : {ep - 17 * side, ep - 15 * side})
+        if (boardArray[from] == pawn) sink.put(Move::createMove(pawn, from, ep, -pawn, D::EN_PASSANT_CAPTURE, 0));
+}
+
+inline bool Board::castleOpen(int side, int wing, int kingAttacked) const {
+    const int c = side == 1 ? 0 : 1;
+    const int rights = c == 0 ? white_castle : black_castle;
+    const int king = c == 0 ? 4 : 116;
+    const CastleSquares& cs = CASTLE_SQUARES[c][wing];
+    if ((rights & (wing == 0 ? D::CASTLE_SHORT : D::CASTLE_LONG)) == 0 || boardArray[king] != side * D::W_KING ||
+        boardArray[cs.rookFrom] != side * D::W_ROOK)
+        return false;
+    const int step = wing == 0 ? 1 : -1;
+    for (int sq = king + step; sq != cs.rookFrom; sq += step)
+        if (boardArray[sq] != 0) return false;
+    const bool inCheck = kingAttacked >= 0 ? kingAttacked != 0 : isAttacked(king, -side);
+    return !inCheck && !isAttacked(cs.rookTo, -side);  // the rook's target is the square the king crosses
+}
+
+// Castling first (standard: short, then long), then the pawns in list order, each with its pushes
+// and then its captures, then en passant, then the pieces. The king and rook of a castling must
+// stand on their squares: rights read from a FEN may claim otherwise, and moving a piece that is
+// not there would corrupt the lists.
+template <int Side, class Quiet, class Caps>
+void Board::genMoves(Quiet& quiet, Caps& caps, int kingAttacked) {
+    const int* const b = boardArray.data();
+    if constexpr (Quiet::ON) {
+        if (chess960) {
+            if (kingAttacked != 1) quiet.at = genCastling960(quiet.at);
+        } else if ((Side == 1 ? white_castle : black_castle) != 0) {
+            const int king = Side == 1 ? 4 : 116;
+            if (castleOpen(Side, 0, kingAttacked))
+                quiet.put(Move::createMove(Side * D::W_KING, king, king + 2, 0, D::SHORT_CASTLE, 0));
+            if (castleOpen(Side, 1, kingAttacked))
+                quiet.put(Move::createMove(Side * D::W_KING, king, king - 2, 0, D::LONG_CASTLE, 0));
         }
     }
-    return static_cast<int>(w - (moves + startIndex));
+    const PieceList& pawns = listFor(Side * D::W_PAWN);
+    for (int j = 0; j < pawns.count; ++j) {
+        const int pawn = pawns.pieces[j];
+        if constexpr (Quiet::ON) pawnPushes<false>(b, pawn, Side, quiet);
+        if constexpr (Caps::ON) pawnCaptures(b, pawn, Side, caps);
+    }
+    if constexpr (Caps::ON) enPassantCaptures(Side, caps);
+    walkPieces(*this, Side, quiet, caps);
+}
+
+template <class Quiet, class Caps>
+inline void Board::genMovesToMove(Quiet& quiet, Caps& caps, int kingAttacked) {
+    if (toMove == 1) genMoves<1>(quiet, caps, kingAttacked);
+    else genMoves<-1>(quiet, caps, kingAttacked);
 }
 
 int Board::gen_caps(Move* moves, int startIndex) {
-    int n = startIndex;
-    if (toMove == 1) {
-        for (int j = 0; j < w_pawns.count; ++j) {
-            const int pawn = w_pawns.pieces[j];
-            for (const int to : {pawn + 17, pawn + 15}) {
-                if (!onBoard(to) || boardArray[to] >= 0) continue;
-                const int t = boardArray[to];
-                if (rank(to) == 7) {
-                    for (int type = D::PROMOTION_QUEEN; type <= D::PROMOTION_KNIGHT; ++type)
-                        moves[n++].move = Move::createMove(D::W_PAWN, pawn, to, t, type, 0);
-                } else {
-                    moves[n++].move = Move::createMove(D::W_PAWN, pawn, to, t, 0, 0);
-                }
-            }
-        }
-        if (enPassant != -1 && rank(enPassant) == 5 && enPassantPawnThere(enPassant)) {
-            if (boardArray[enPassant - 17] == D::W_PAWN)
-                moves[n++].move = Move::createMove(D::W_PAWN, enPassant - 17, enPassant, D::B_PAWN, 3, 0);
-            if (boardArray[enPassant - 15] == D::W_PAWN)
-                moves[n++].move = Move::createMove(D::W_PAWN, enPassant - 15, enPassant, D::B_PAWN, 3, 0);
-        }
-        for (int j = 0; j < w_knights.count; ++j)
-            n += capsDelta<false, 8>(boardArray.data(), w_knights.pieces[j], D::knight_delta.data(), moves + n);
-        for (int j = 0; j < w_bishops.count; ++j)
-            n += capsDelta<true, 4>(boardArray.data(), w_bishops.pieces[j], D::bishop_delta.data(), moves + n);
-        for (int j = 0; j < w_rooks.count; ++j)
-            n += capsDelta<true, 4>(boardArray.data(), w_rooks.pieces[j], D::rook_delta.data(), moves + n);
-        for (int j = 0; j < w_queens.count; ++j)
-            n += capsDelta<true, 8>(boardArray.data(), w_queens.pieces[j], D::queen_delta.data(), moves + n);
-        n += capsDelta<false, 8>(boardArray.data(), w_king.pieces[0], D::king_delta.data(), moves + n);
-    } else {
-        for (int j = 0; j < b_pawns.count; ++j) {
-            const int pawn = b_pawns.pieces[j];
-            for (const int to : {pawn - 17, pawn - 15}) {
-                if (!onBoard(to) || boardArray[to] <= 0) continue;
-                const int t = boardArray[to];
-                if (rank(to) == 0) {
-                    for (int type = D::PROMOTION_QUEEN; type <= D::PROMOTION_KNIGHT; ++type)
-                        moves[n++].move = Move::createMove(D::B_PAWN, pawn, to, t, type, 0);
-                } else {
-                    moves[n++].move = Move::createMove(D::B_PAWN, pawn, to, t, 0, 0);
-                }
-            }
-        }
-        if (enPassant != -1 && rank(enPassant) == 2 && enPassantPawnThere(enPassant)) {
-            if (boardArray[enPassant + 17] == D::B_PAWN)
-                moves[n++].move = Move::createMove(D::B_PAWN, enPassant + 17, enPassant, D::W_PAWN, 3, 0);
-            if (boardArray[enPassant + 15] == D::B_PAWN)
-                moves[n++].move = Move::createMove(D::B_PAWN, enPassant + 15, enPassant, D::W_PAWN, 3, 0);
-        }
-        for (int j = 0; j < b_knights.count; ++j)
-            n += capsDelta<false, 8>(boardArray.data(), b_knights.pieces[j], D::knight_delta.data(), moves + n);
-        for (int j = 0; j < b_bishops.count; ++j)
-            n += capsDelta<true, 4>(boardArray.data(), b_bishops.pieces[j], D::bishop_delta.data(), moves + n);
-        for (int j = 0; j < b_rooks.count; ++j)
-            n += capsDelta<true, 4>(boardArray.data(), b_rooks.pieces[j], D::rook_delta.data(), moves + n);
-        for (int j = 0; j < b_queens.count; ++j)
-            n += capsDelta<true, 8>(boardArray.data(), b_queens.pieces[j], D::queen_delta.data(), moves + n);
-        n += capsDelta<false, 8>(boardArray.data(), b_king.pieces[0], D::king_delta.data(), moves + n);
-    }
-    return n - startIndex;
+    SlotSink caps{moves + startIndex};
+    NoSink none;
+    genMovesToMove(none, caps, -1);
+    return static_cast<int>(caps.at - (moves + startIndex));
 }
 
 int Board::gen_caps_and_promotions(Move* moves, int startIndex) {
-    int n = gen_caps(moves, startIndex);
-    if (toMove == 1) {
-        for (int j = 0; j < w_pawns.count; ++j) {
-            const int pawn = w_pawns.pieces[j];
-            const int to = pawn + 16;
-            if (boardArray[to] == 0 && rank(to) == 7)
-                moves[startIndex + n++].move = Move::createMove(D::W_PAWN, pawn, to, 0, D::PROMOTION_QUEEN, 0);
-        }
-    } else {
-        for (int j = 0; j < b_pawns.count; ++j) {
-            const int pawn = b_pawns.pieces[j];
-            const int to = pawn - 16;
-            if (boardArray[to] == 0 && rank(to) == 0)
-                moves[startIndex + n++].move = Move::createMove(D::B_PAWN, pawn, to, 0, D::PROMOTION_QUEEN, 0);
-        }
-    }
-    return n;
+    const int n = gen_caps(moves, startIndex);
+    SlotSink out{moves + startIndex + n};
+    const PieceList& pawns = listFor(toMove * D::W_PAWN);
+    for (int j = 0; j < pawns.count; ++j) pawnPushes<true>(boardArray.data(), pawns.pieces[j], toMove, out);
+    return static_cast<int>(out.at - (moves + startIndex));
 }
 
-// Castling needs the rights, the empty squares between king and rook, and king and start square
-// not attacked; the target square is left to the legality test after the move. The king and rook
-// must stand on their squares: rights read from a FEN may claim otherwise, and moving a piece
-// that is not there would corrupt the lists.
+// Castling tests the king's square and the square it crosses; the target is left to the legality
+// test after the move.
 int Board::gen_noncaps(Move* moves, int startIndex) {
-    int n = startIndex;
-    if (toMove == 1) {
-        if (chess960) {
-            n = static_cast<int>(genCastling960(moves + n) - moves);
-        } else if (white_castle != 0 && boardArray[4] == D::W_KING) {
-            if ((white_castle == 1 || white_castle == 3) && boardArray[7] == D::W_ROOK && boardArray[5] == 0 &&
-                boardArray[6] == 0 && !isAttacked(4, -1) && !isAttacked(5, -1))
-                moves[n++].move = Move::createMove(D::W_KING, 4, 6, 0, D::SHORT_CASTLE, 0);
-            if ((white_castle == 2 || white_castle == 3) && boardArray[0] == D::W_ROOK && boardArray[3] == 0 &&
-                boardArray[2] == 0 && boardArray[1] == 0 && !isAttacked(4, -1) && !isAttacked(3, -1))
-                moves[n++].move = Move::createMove(D::W_KING, 4, 2, 0, D::LONG_CASTLE, 0);
-        }
-        for (int j = 0; j < w_pawns.count; ++j) {
-            const int pawn = w_pawns.pieces[j];
-            const int to = pawn + 16;
-            if (boardArray[to] != 0) continue;
-            if (rank(to) == 7) {
-                for (int type = D::PROMOTION_QUEEN; type <= D::PROMOTION_KNIGHT; ++type)
-                    moves[n++].move = Move::createMove(D::W_PAWN, pawn, to, 0, type, 0);
-            } else {
-                moves[n++].move = Move::createMove(D::W_PAWN, pawn, to, 0, 0, 0);
-                if (rank(pawn) == 1 && boardArray[pawn + 32] == 0)
-                    moves[n++].move = Move::createMove(D::W_PAWN, pawn, pawn + 32, 0, 0, 0);
-            }
-        }
-        for (int j = 0; j < w_knights.count; ++j)
-            n += quietDelta<false, 8>(boardArray.data(), w_knights.pieces[j], D::knight_delta.data(), moves + n);
-        for (int j = 0; j < w_bishops.count; ++j)
-            n += quietDelta<true, 4>(boardArray.data(), w_bishops.pieces[j], D::bishop_delta.data(), moves + n);
-        for (int j = 0; j < w_rooks.count; ++j)
-            n += quietDelta<true, 4>(boardArray.data(), w_rooks.pieces[j], D::rook_delta.data(), moves + n);
-        for (int j = 0; j < w_queens.count; ++j)
-            n += quietDelta<true, 8>(boardArray.data(), w_queens.pieces[j], D::queen_delta.data(), moves + n);
-        n += quietDelta<false, 8>(boardArray.data(), w_king.pieces[0], D::king_delta.data(), moves + n);
-    } else {
-        if (chess960) {
-            n = static_cast<int>(genCastling960(moves + n) - moves);
-        } else if (black_castle != 0 && boardArray[116] == D::B_KING) {
-            if ((black_castle == 1 || black_castle == 3) && boardArray[119] == D::B_ROOK && boardArray[117] == 0 &&
-                boardArray[118] == 0 && !isAttacked(116, 1) && !isAttacked(117, 1))
-                moves[n++].move = Move::createMove(D::B_KING, 116, 118, 0, D::SHORT_CASTLE, 0);
-            if ((black_castle == 2 || black_castle == 3) && boardArray[112] == D::B_ROOK && boardArray[115] == 0 &&
-                boardArray[114] == 0 && boardArray[113] == 0 && !isAttacked(116, 1) && !isAttacked(115, 1))
-                moves[n++].move = Move::createMove(D::B_KING, 116, 114, 0, D::LONG_CASTLE, 0);
-        }
-        for (int j = 0; j < b_pawns.count; ++j) {
-            const int pawn = b_pawns.pieces[j];
-            const int to = pawn - 16;
-            if (boardArray[to] != 0) continue;
-            if (rank(to) == 0) {
-                for (int type = D::PROMOTION_QUEEN; type <= D::PROMOTION_KNIGHT; ++type)
-                    moves[n++].move = Move::createMove(D::B_PAWN, pawn, to, 0, type, 0);
-            } else {
-                moves[n++].move = Move::createMove(D::B_PAWN, pawn, to, 0, 0, 0);
-                if (rank(pawn) == 6 && boardArray[pawn - 32] == 0)
-                    moves[n++].move = Move::createMove(D::B_PAWN, pawn, pawn - 32, 0, 0, 0);
-            }
-        }
-        for (int j = 0; j < b_knights.count; ++j)
-            n += quietDelta<false, 8>(boardArray.data(), b_knights.pieces[j], D::knight_delta.data(), moves + n);
-        for (int j = 0; j < b_bishops.count; ++j)
-            n += quietDelta<true, 4>(boardArray.data(), b_bishops.pieces[j], D::bishop_delta.data(), moves + n);
-        for (int j = 0; j < b_rooks.count; ++j)
-            n += quietDelta<true, 4>(boardArray.data(), b_rooks.pieces[j], D::rook_delta.data(), moves + n);
-        for (int j = 0; j < b_queens.count; ++j)
-            n += quietDelta<true, 8>(boardArray.data(), b_queens.pieces[j], D::queen_delta.data(), moves + n);
-        n += quietDelta<false, 8>(boardArray.data(), b_king.pieces[0], D::king_delta.data(), moves + n);
-    }
-    return n - startIndex;
-}
-
-// Quiet moves and captures of one piece in one walk of its rays: quiet moves at `quiet`, captures
-// at `caps`, each in the order gen_noncaps_delta and gen_caps_delta give them.
-template <bool Sliding, int Count>
-inline void Board::genBothDelta(int index, const int* delta, Move*& quiet, int*& caps) const {
-    const int* const b = boardArray.data();
-    const int p = b[index];
-    const int base = index | (p + 7) << 14;
-    for (int j = 0; j < Count; ++j) {
-        const int d = delta[j];
-        int sq = index + d;
-        if (!onBoard(sq)) continue;
-        if (Sliding) {
-            while (b[sq] == 0) {
-                (quiet++)->move = base | sq << 7 | 7 << 18;
-                sq += d;
-                if (!onBoard(sq)) break;
-            }
-            if (!onBoard(sq)) continue;
-        } else if (b[sq] == 0) {
-            (quiet++)->move = base | sq << 7 | 7 << 18;
-            continue;
-        }
-        const int t = b[sq];
-        if (p * t < 0) *caps++ = base | sq << 7 | (t + 7) << 18;
-    }
+    SlotSink quiet{moves + startIndex};
+    NoSink none;
+    genMovesToMove(quiet, none, -1);
+    return static_cast<int>(quiet.at - (moves + startIndex));
 }
 
 // gen_noncaps followed by gen_caps, in one pass over the pieces: the moves and their order are the
 // same, quiet moves from startIndex and the captures after them. Returns both counts.
 void Board::genAllPseudoLegal(Move* moves, int startIndex, int& quietCount, int& captureCount, bool inCheck) {
     int caps[256];
-    int* c = caps;
-    Move* q = moves + startIndex;
-    const int* const b = boardArray.data();
-    const int side = toMove;
-    const int pawnCode = side == 1 ? D::W_PAWN : D::B_PAWN;
-    const int forward = side == 1 ? 16 : -16;
-    const int lastRank = side == 1 ? 7 : 0;
-    const int startRank = side == 1 ? 1 : 6;
-
-    // Castling, exactly as gen_noncaps; with the king on its square, `inCheck` is the attack test
-    // of that square.
-    if (chess960) {
-        if (!inCheck) q = genCastling960(q);
-    } else if (side == 1) {
-        if (white_castle != 0 && b[4] == D::W_KING) {
-            if ((white_castle == 1 || white_castle == 3) && b[7] == D::W_ROOK && b[5] == 0 && b[6] == 0 &&
-                !inCheck && !isAttacked(5, -1))
-                (q++)->move = Move::createMove(D::W_KING, 4, 6, 0, D::SHORT_CASTLE, 0);
-            if ((white_castle == 2 || white_castle == 3) && b[0] == D::W_ROOK && b[3] == 0 && b[2] == 0 &&
-                b[1] == 0 && !inCheck && !isAttacked(3, -1))
-                (q++)->move = Move::createMove(D::W_KING, 4, 2, 0, D::LONG_CASTLE, 0);
-        }
-    } else {
-        if (black_castle != 0 && b[116] == D::B_KING) {
-            if ((black_castle == 1 || black_castle == 3) && b[119] == D::B_ROOK && b[117] == 0 && b[118] == 0 &&
-                !inCheck && !isAttacked(117, 1))
-                (q++)->move = Move::createMove(D::B_KING, 116, 118, 0, D::SHORT_CASTLE, 0);
-            if ((black_castle == 2 || black_castle == 3) && b[112] == D::B_ROOK && b[115] == 0 && b[114] == 0 &&
-                b[113] == 0 && !inCheck && !isAttacked(115, 1))
-                (q++)->move = Move::createMove(D::B_KING, 116, 114, 0, D::LONG_CASTLE, 0);
-        }
-    }
-
-    // Pawns in list order: the pushes of gen_noncaps, the captures of gen_caps (+17 before +15
-    // for White, -17 before -15 for Black).
-    const PieceList& pawns = side == 1 ? w_pawns : b_pawns;
-    for (int j = 0; j < pawns.count; ++j) {
-        const int pawn = pawns.pieces[j];
-        const int to = pawn + forward;
-        if (b[to] == 0) {
-            if (rank(to) == lastRank) {
-                for (int type = D::PROMOTION_QUEEN; type <= D::PROMOTION_KNIGHT; ++type)
-                    (q++)->move = Move::createMove(pawnCode, pawn, to, 0, type, 0);
-            } else {
-                (q++)->move = Move::createMove(pawnCode, pawn, to, 0, 0, 0);
-                if (rank(pawn) == startRank && b[to + forward] == 0)
-                    (q++)->move = Move::createMove(pawnCode, pawn, to + forward, 0, 0, 0);
-            }
-        }
-        for (const int target : {to + side, to - side}) {
-            if (!onBoard(target) || b[target] * side >= 0) continue;
-            const int t = b[target];
-            if (rank(target) == lastRank) {
-                for (int type = D::PROMOTION_QUEEN; type <= D::PROMOTION_KNIGHT; ++type)
-                    *c++ = Move::createMove(pawnCode, pawn, target, t, type, 0);
-            } else {
-                *c++ = Move::createMove(pawnCode, pawn, target, t, 0, 0);
-            }
-        }
-    }
-    // En passant, exactly as gen_caps.
-    if (side == 1) {
-        if (enPassant != -1 && rank(enPassant) == 5 && enPassantPawnThere(enPassant)) {
-            if (b[enPassant - 17] == D::W_PAWN)
-                *c++ = Move::createMove(D::W_PAWN, enPassant - 17, enPassant, D::B_PAWN, 3, 0);
-            if (b[enPassant - 15] == D::W_PAWN)
-                *c++ = Move::createMove(D::W_PAWN, enPassant - 15, enPassant, D::B_PAWN, 3, 0);
-        }
-    } else {
-        if (enPassant != -1 && rank(enPassant) == 2 && enPassantPawnThere(enPassant)) {
-            if (b[enPassant + 17] == D::B_PAWN)
-                *c++ = Move::createMove(D::B_PAWN, enPassant + 17, enPassant, D::W_PAWN, 3, 0);
-            if (b[enPassant + 15] == D::B_PAWN)
-                *c++ = Move::createMove(D::B_PAWN, enPassant + 15, enPassant, D::W_PAWN, 3, 0);
-        }
-    }
-
-    const PieceList& knights = side == 1 ? w_knights : b_knights;
-    for (int j = 0; j < knights.count; ++j) genBothDelta<false, 8>(knights.pieces[j], D::knight_delta.data(), q, c);
-    const PieceList& bishops = side == 1 ? w_bishops : b_bishops;
-    for (int j = 0; j < bishops.count; ++j) genBothDelta<true, 4>(bishops.pieces[j], D::bishop_delta.data(), q, c);
-    const PieceList& rooks = side == 1 ? w_rooks : b_rooks;
-    for (int j = 0; j < rooks.count; ++j) genBothDelta<true, 4>(rooks.pieces[j], D::rook_delta.data(), q, c);
-    const PieceList& queens = side == 1 ? w_queens : b_queens;
-    for (int j = 0; j < queens.count; ++j) genBothDelta<true, 8>(queens.pieces[j], D::queen_delta.data(), q, c);
-    genBothDelta<false, 8>((side == 1 ? w_king : b_king).pieces[0], D::king_delta.data(), q, c);
-
-    quietCount = static_cast<int>(q - (moves + startIndex));
-    captureCount = static_cast<int>(c - caps);
-    for (int j = 0; j < captureCount; ++j) (q++)->move = caps[j];
+    SlotSink quiet{moves + startIndex};
+    IntSink capsOut{caps};
+    genMovesToMove(quiet, capsOut, inCheck ? 1 : 0);
+    quietCount = static_cast<int>(quiet.at - (moves + startIndex));
+    captureCount = static_cast<int>(capsOut.at - caps);
+    for (int j = 0; j < captureCount; ++j) quiet.put(caps[j]);
 }
 
 // The legal moves are the generated moves after which the mover's king is not attacked, in
@@ -791,17 +294,11 @@ int Board::gen_allLegalMoves(Move* moves, int startIndex) {
     int pinnedSquares[8];
     int pinSteps[8];
     int pins = 0;
-    const PieceList* const sliders[3] = {side == 1 ? &b_bishops : &w_bishops, side == 1 ? &b_rooks : &w_rooks,
-                                         side == 1 ? &b_queens : &w_queens};
-    for (int kind = 0; kind < 3; ++kind) {
-        const PieceList& list = *sliders[kind];
+    for (const int kind : {D::W_BISHOP, D::W_ROOK, D::W_QUEEN}) {
+        const PieceList& list = listFor(-side * kind);
         for (int j = 0; j < list.count; ++j) {
             const int from = list.pieces[j];
-            const int code = attackCode(king, from);
-            const bool sees = kind == 0 ? (code >= D::ATTACK_KQB_WP && code <= D::ATTACK_QB)
-                              : kind == 1 ? (code == D::ATTACK_KQR || code == D::ATTACK_QR)
-                                          : (code >= D::ATTACK_KQR && code <= D::ATTACK_QB);
-            if (!sees) continue;
+            if (!kindAttacksAlong(kind, attackCode(king, from))) continue;
             const int step = D::DELTA_ARRAY[from - king + 128];  // from the king toward the slider
             int blocker = -1;
             bool pinned = true;
@@ -843,8 +340,7 @@ int Board::gen_allLegalMoves(Move* moves, int startIndex) {
             }
             // King and rook on their new squares, as after the move; castling takes nothing and
             // leaves every list as it was, and the attack test reads only the enemy's lists.
-            const int rookFrom = type == D::SHORT_CASTLE ? from + 3 : from - 4;
-            const int rookTo = type == D::SHORT_CASTLE ? from + 1 : from - 1;
+            const auto [rookFrom, rookTo] = CASTLE_SQUARES[side == 1 ? 0 : 1][type - D::SHORT_CASTLE];
             const int rook = boardArray[rookFrom];
             boardArray[from] = 0;
             boardArray[rookFrom] = 0;
@@ -866,8 +362,7 @@ int Board::gen_allLegalMoves(Move* moves, int startIndex) {
         } else {
             for (int p = 0; p < pins; ++p) {
                 if (pinnedSquares[p] != from) continue;
-                const int code = attackCode(to, king);
-                legal = code >= D::ATTACK_KQR && code <= D::ATTACK_QB && D::DELTA_ARRAY[to - king + 128] == pinSteps[p];
+                legal = kindAttacksAlong(D::W_QUEEN, attackCode(to, king)) && D::DELTA_ARRAY[to - king + 128] == pinSteps[p];
                 break;
             }
         }
@@ -888,27 +383,6 @@ int Board::gen_allLegalMoves(Move* moves, int startIndex) {
 
 namespace {
 
-// The castling conditions of both validators; `side` is the side to move. The king's target is
-// tested too: a Chess960 castling move (the king takes its rook) shares the type but must not be
-// made the standard way.
-bool castleAllowed(const Board& b, int side, int type, int to) {
-    const int rights = side == 1 ? b.white_castle : b.black_castle;
-    const int base = side == 1 ? 0 : 112;
-    const int king = side == 1 ? D::W_KING : D::B_KING;
-    const int rook = side == 1 ? D::W_ROOK : D::B_ROOK;
-    if (b.boardArray[base + 4] != king || to != base + (type == D::SHORT_CASTLE ? 6 : 2)) return false;
-    if (type == D::SHORT_CASTLE) {
-        if (rights != 1 && rights != 3) return false;
-        if (b.boardArray[base + 7] != rook) return false;
-        if (b.boardArray[base + 5] != 0 || b.boardArray[base + 6] != 0) return false;
-        return !b.isAttacked(base + 4, -side) && !b.isAttacked(base + 5, -side) && !b.isAttacked(base + 6, -side);
-    }
-    if (rights != 2 && rights != 3) return false;
-    if (b.boardArray[base] != rook) return false;
-    if (b.boardArray[base + 3] != 0 || b.boardArray[base + 2] != 0 || b.boardArray[base + 1] != 0) return false;
-    return !b.isAttacked(base + 4, -side) && !b.isAttacked(base + 3, -side) && !b.isAttacked(base + 2, -side);
-}
-
 // Every square strictly between `from` and `to` on their line is empty.
 bool pathClear(const Board& b, int from, int to) {
     const int step = D::DELTA_ARRAY[to - from + 128];
@@ -919,6 +393,16 @@ bool pathClear(const Board& b, int from, int to) {
 }
 
 }  // namespace
+
+// The castling conditions of both validators: those of the generator, and the king's target not
+// attacked. The target is tested too because a Chess960 castling move (the king takes its rook)
+// shares the type but must not be made the standard way.
+bool Board::castleAllowed(int type, int to) const {
+    const int side = toMove;
+    const int wing = type == D::SHORT_CASTLE ? 0 : 1;
+    return to == (side == 1 ? 4 : 116) + (wing == 0 ? 2 : -2) && castleOpen(side, wing, -1) &&
+           !isAttacked(to, -side);
+}
 
 bool Board::validateHashMove(int move) {
     if (move == 0) return false;
@@ -932,31 +416,18 @@ bool Board::validateHashMove(int move) {
 
     const int kind = toMove == 1 ? p : -p;  // the piece's kind when it belongs to the side to move
     if (kind < 0) return false;
-    switch (kind) {
-        case 2: if (code < 1 || code > 5) return false; break;
-        case 3: if (code != 1 && code != 2) return false; break;
-        case 4: if (code < 3 || code > 5) return false; break;
-        case 5: if (code != 6) return false; break;
-        default: break;
-    }
+    if (kind >= D::W_QUEEN && kind <= D::W_KNIGHT && !kindAttacksAlong(kind, code)) return false;
 
-    if (kind != 6) {
+    if (kind != D::W_PAWN) {
         if (type == D::SHORT_CASTLE || type == D::LONG_CASTLE)
-            return chess960 ? castle960Legal(move) : castleAllowed(*this, toMove, type, to);
+            return chess960 ? castle960Legal(move) : castleAllowed(type, to);
         if (!pathClear(*this, from, to)) return false;
         return boardArray[to] == cap;
     }
 
     if (type == D::EN_PASSANT_CAPTURE && to == enPassant) return enPassantPawnThere(enPassant);
-    if (toMove == 1) {
-        if (cap != 0)
-            return code == D::ATTACK_KQB_WP && (to == from + 15 || to == from + 17) && boardArray[to] == cap;
-        if (to == from + 16 && boardArray[to] == 0) return true;
-        return rank(from) == 1 && to == from + 32 && boardArray[from + 16] == 0 && boardArray[to] == 0;
-    }
-    if (cap != 0) return code == D::ATTACK_KQB_BP && (to == from - 15 || to == from - 17) && boardArray[to] == cap;
-    if (to == from - 16 && boardArray[to] == 0) return true;
-    return rank(from) == 6 && to == from - 32 && boardArray[from - 16] == 0 && boardArray[to] == 0;
+    if (cap != 0) return pawnCaptureStep(from, to, toMove) && boardArray[to] == cap;
+    return boardArray[to] == 0 && pawnPushReaches(boardArray.data(), from, to, toMove);
 }
 
 bool Board::validateKiller(int move) {
@@ -971,67 +442,9 @@ bool Board::validateKiller(int move) {
         return chess960 && (type == D::SHORT_CASTLE || type == D::LONG_CASTLE) && castle960Legal(move);
     if (toMove == 1 ? p < 0 : p > 0) return false;
 
-    if (p == D::W_PAWN) {
-        if (to == from + 16) return true;
-        return rank(from) == 1 && to == from + 32 && boardArray[from + 16] == 0;
-    }
-    if (p == D::B_PAWN) {
-        if (to == from - 16) return true;
-        return rank(from) == 6 && to == from - 32 && boardArray[from - 16] == 0;
-    }
-    if (type == D::SHORT_CASTLE || type == D::LONG_CASTLE) return !chess960 && castleAllowed(*this, toMove, type, to);
+    if (p == toMove * D::W_PAWN) return pawnPushReaches(boardArray.data(), from, to, toMove);
+    if (type == D::SHORT_CASTLE || type == D::LONG_CASTLE) return !chess960 && castleAllowed(type, to);
     return pathClear(*this, from, to);
-}
-
-bool Board::castle960Legal(int move) {
-    Move castles[2];
-    const Move* const end = genCastling960(castles);
-    for (const Move* m = castles; m != end; ++m)
-        if (m->move == move) return true;
-    return false;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Chess960 castling
-
-// For each right of the side to move: its rook stands on its square, every square the king and
-// the rook cross or reach is empty but for the two of them, and no square of the king's way, its
-// start and end included, is attacked with both lifted off the board. Lifting the rook matters: it
-// may stand between an enemy slider and the king's target square.
-Move* Board::genCastling960(Move* out) {
-    const int side = toMove;
-    const int c = side == 1 ? 0 : 1;
-    const int rights = c == 0 ? white_castle : black_castle;
-    const int kingCode = side * D::W_KING;
-    const int rookCode = side * D::W_ROOK;
-    const int base = c == 0 ? 0 : 112;
-    const int king = (c == 0 ? w_king : b_king).pieces[0];
-    if (rights == 0 || king < base || king > base + 7) return out;
-    for (int wing = 0; wing < 2; ++wing) {
-        if ((rights & (wing == 0 ? D::CASTLE_SHORT : D::CASTLE_LONG)) == 0) continue;
-        const int rook = castleRookSquare[c][wing];
-        if (rook < base || rook > base + 7 || boardArray[rook] != rookCode) continue;
-        const int kingTo = base + (wing == 0 ? 6 : 2);
-        const int rookTo = base + (wing == 0 ? 5 : 3);
-        const int low = std::min({king, kingTo, rook, rookTo});
-        const int high = std::max({king, kingTo, rook, rookTo});
-        // The king's and the rook's ways overlap or touch (the rook stands between the king and
-        // the corner, its target beside the king's), so together they span low..high.
-        bool clear = true;
-        for (int sq = low; sq <= high && clear; ++sq)
-            clear = sq == king || sq == rook || boardArray[sq] == 0;
-        if (!clear) continue;
-        boardArray[king] = 0;
-        boardArray[rook] = 0;
-        bool safe = true;
-        for (int sq = std::min(king, kingTo); sq <= std::max(king, kingTo) && safe; ++sq)
-            safe = !isAttacked(sq, -side);
-        boardArray[rook] = rookCode;
-        boardArray[king] = kingCode;
-        const int type = wing == 0 ? D::SHORT_CASTLE : D::LONG_CASTLE;
-        if (safe) (out++)->move = Move::createMove(kingCode, king, rook, 0, type, 0);
-    }
-    return out;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1046,15 +459,12 @@ int Board::gen_checkEvasions(Move* moves, int startIndex) {
 
     const int a = tempArray[0];
     const int step = D::DELTA_ARRAY[k - a + 128];
-    int w = startIndex;
 
-    // King moves, attacked targets included; never castling.
-    for (const int d : D::king_delta) {
-        const int to = k + d;
-        if (!onBoard(to)) continue;
-        const int t = boardArray[to];
-        if (t * kc <= 0) moves[w++].move = k | to << 7 | (kc + 7) << 14 | (t + 7) << 18;
-    }
+    // King steps to empty squares and captures, in king_delta order, attacked targets included;
+    // never castling.
+    SlotSink kingMoves{moves + startIndex};
+    walkRays<false>(boardArray.data(), k, D::king_delta.data(), 8, kingMoves, kingMoves);
+    int w = static_cast<int>(kingMoves.at - moves);
     if (n > 1) return w - startIndex;  // double check: only the king can move
 
     w = getAttackingMoves(moves, a, s, w);
@@ -1067,111 +477,38 @@ int Board::gen_checkEvasions(Move* moves, int startIndex) {
     return w - startIndex;
 }
 
+// Pawn captures (promotions on the last rank), en passant when the target is the pawn that has
+// just stepped two squares, then the other pieces but the king, in the attack tests' order.
 int Board::getAttackingMoves(Move* moves, int square, int side, int startIndex) {
     const int x = square;
     const int t = boardArray[x];
-    int w = startIndex;
-    const int pawn = side == 1 ? D::W_PAWN : D::B_PAWN;
-    const int promotionRank = side == 1 ? 7 : 0;
-    for (const int from : side == 1 ? std::array<int, 2>{x - 17, x - 15} : std::array<int, 2>{x + 17, x + 15}) {
-        if (!onBoard(from) || boardArray[from] != pawn) continue;
-        if (rank(x) == promotionRank) {
-            for (int type = D::PROMOTION_QUEEN; type <= D::PROMOTION_KNIGHT; ++type)
-                moves[w++].move = Move::createMove(pawn, from, x, t, type, 0);
-        } else {
-            moves[w++].move = Move::createMove(pawn, from, x, t, 0, 0);
-        }
-    }
-    if (enPassant != -1 && enPassantPawnThere(enPassant)) {
-        if (side == 1 && rank(enPassant) == 5 && enPassant == x + 16) {
-            if (boardArray[enPassant - 17] == D::W_PAWN)
-                moves[w++].move = Move::createMove(D::W_PAWN, enPassant - 17, enPassant, D::B_PAWN, 3, 0);
-            if (boardArray[enPassant - 15] == D::W_PAWN)
-                moves[w++].move = Move::createMove(D::W_PAWN, enPassant - 15, enPassant, D::B_PAWN, 3, 0);
-        } else if (side == -1 && rank(enPassant) == 2 && enPassant == x - 16) {
-            if (boardArray[enPassant + 17] == D::B_PAWN)
-                moves[w++].move = Move::createMove(D::B_PAWN, enPassant + 17, enPassant, D::W_PAWN, 3, 0);
-            if (boardArray[enPassant + 15] == D::B_PAWN)
-                moves[w++].move = Move::createMove(D::B_PAWN, enPassant + 15, enPassant, D::W_PAWN, 3, 0);
-        }
-    }
-
-    const PieceList& knights = side == 1 ? w_knights : b_knights;
-    for (int j = 0; j < knights.count; ++j) {
-        const int y = knights.pieces[j];
-        if (attackCode(x, y) == D::ATTACK_N) moves[w++].move = Move::createMove(boardArray[y], y, x, t, 0, 0);
-    }
-    const PieceList& bishops = side == 1 ? w_bishops : b_bishops;
-    for (int j = 0; j < bishops.count; ++j) {
-        const int y = bishops.pieces[j];
-        const int code = attackCode(x, y);
-        if (code >= D::ATTACK_KQB_WP && code <= D::ATTACK_QB && traverseDelta(y, x))
-            moves[w++].move = Move::createMove(boardArray[y], y, x, t, 0, 0);
-    }
-    const PieceList& rooks = side == 1 ? w_rooks : b_rooks;
-    for (int j = 0; j < rooks.count; ++j) {
-        const int y = rooks.pieces[j];
-        const int code = attackCode(x, y);
-        if ((code == D::ATTACK_KQR || code == D::ATTACK_QR) && traverseDelta(y, x))
-            moves[w++].move = Move::createMove(boardArray[y], y, x, t, 0, 0);
-    }
-    const PieceList& queens = side == 1 ? w_queens : b_queens;
-    for (int j = 0; j < queens.count; ++j) {
-        const int y = queens.pieces[j];
-        const int code = attackCode(x, y);
-        if (code >= D::ATTACK_KQR && code <= D::ATTACK_QB && traverseDelta(y, x))
-            moves[w++].move = Move::createMove(boardArray[y], y, x, t, 0, 0);
-    }
-    return w;
+    const int pawn = side * D::W_PAWN;
+    SlotSink out{moves + startIndex};
+    forEachPawnAttacker(x, side, [&](int from) {
+        putPawnMove(out, pawn, from, x, t, rank(x) == lastRank(side));
+        return false;
+    });
+    if (enPassant == x + 16 * side) enPassantCaptures(side, out);
+    forEachPieceAttacker<false>(x, side, [&](int from) {
+        out.put(Move::createMove(boardArray[from], from, x, t, 0, 0));
+        return false;
+    });
+    return static_cast<int>(out.at - moves);
 }
 
+// Pawn pushes onto the empty square (promotions on the last rank), then the other pieces but the
+// king that reach it, in the attack tests' order.
 int Board::getInterveneMoves(Move* moves, int square, int side, int startIndex) {
     const int x = square;
-    int w = startIndex;
-    const PieceList& pawns = side == 1 ? w_pawns : b_pawns;
-    const int pawnCode = side == 1 ? D::W_PAWN : D::B_PAWN;
-    const int promotionRank = side == 1 ? 7 : 0;
-    for (int j = 0; j < pawns.count; ++j) {
-        const int pawn = pawns.pieces[j];
-        if (file(pawn) != file(x)) continue;
-        const int ahead = side == 1 ? x - pawn : pawn - x;
-        bool step = false;
-        if (ahead == 16) step = true;
-        else if (ahead == 32 && rank(pawn) == (side == 1 ? 1 : 6) && boardArray[(pawn + x) / 2] == 0) step = true;
-        if (!step) continue;
-        if (rank(x) == promotionRank) {
-            for (int type = D::PROMOTION_QUEEN; type <= D::PROMOTION_KNIGHT; ++type)
-                moves[w++].move = Move::createMove(pawnCode, pawn, x, 0, type, 0);
-        } else {
-            moves[w++].move = Move::createMove(pawnCode, pawn, x, 0, 0, 0);
-        }
-    }
-
-    const PieceList& knights = side == 1 ? w_knights : b_knights;
-    for (int j = 0; j < knights.count; ++j) {
-        const int y = knights.pieces[j];
-        if (attackCode(x, y) == D::ATTACK_N) moves[w++].move = Move::createMove(boardArray[y], y, x, 0, 0, 0);
-    }
-    const PieceList& bishops = side == 1 ? w_bishops : b_bishops;
-    for (int j = 0; j < bishops.count; ++j) {
-        const int y = bishops.pieces[j];
-        const int code = attackCode(x, y);
-        if (code >= D::ATTACK_KQB_WP && code <= D::ATTACK_QB && traverseDelta(y, x))
-            moves[w++].move = Move::createMove(boardArray[y], y, x, 0, 0, 0);
-    }
-    const PieceList& rooks = side == 1 ? w_rooks : b_rooks;
-    for (int j = 0; j < rooks.count; ++j) {
-        const int y = rooks.pieces[j];
-        const int code = attackCode(x, y);
-        if ((code == D::ATTACK_KQR || code == D::ATTACK_QR) && traverseDelta(y, x))
-            moves[w++].move = Move::createMove(boardArray[y], y, x, 0, 0, 0);
-    }
-    const PieceList& queens = side == 1 ? w_queens : b_queens;
-    for (int j = 0; j < queens.count; ++j) {
-        const int y = queens.pieces[j];
-        const int code = attackCode(x, y);
-        if (code >= D::ATTACK_KQR && code <= D::ATTACK_QB && traverseDelta(y, x))
-            moves[w++].move = Move::createMove(boardArray[y], y, x, 0, 0, 0);
-    }
-    return w;
+    const int pawn = side * D::W_PAWN;
+    SlotSink out{moves + startIndex};
+    const PieceList& pawns = listFor(pawn);
+    for (int j = 0; j < pawns.count; ++j)
+        if (pawnPushReaches(boardArray.data(), pawns.pieces[j], x, side))
+            putPawnMove(out, pawn, pawns.pieces[j], x, 0, rank(x) == lastRank(side));
+    forEachPieceAttacker<false>(x, side, [&](int from) {
+        out.put(Move::createMove(boardArray[from], from, x, 0, 0, 0));
+        return false;
+    });
+    return static_cast<int>(out.at - moves);
 }

@@ -14,12 +14,12 @@
 
 #include "board/Board.h"
 #include "board/Evaluation.h"
+#include "def/Text.h"
 #include "engine/Engine.h"
 #include "engine/TimeControl.h"
 #include "main/ConsoleBoard.h"
 #include "main/ConsoleHost.h"
 #include "main/Settings.h"
-#include "main/Text.h"
 #include "test/Perft.h"
 #include "test/Tests.h"
 

@@ -1,3 +1,4 @@
+#include "def/Text.h"
 #include "main/ConsoleBoard.h"
 
 #include <cstdint>
@@ -8,7 +9,6 @@
 
 #include "board/Board.h"
 #include "engine/SearchTypes.h"
-#include "main/Text.h"
 #include "main/Uci.h"
 
 namespace {

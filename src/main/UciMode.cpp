@@ -11,10 +11,10 @@
 
 #include "board/Move.h"
 #include "def/Definitions.h"
+#include "def/Text.h"
 #include "main/Book.h"
 #include "main/Settings.h"
 #include "engine/TimeControl.h"
-#include "main/Text.h"
 #include "main/Uci.h"
 
 namespace {

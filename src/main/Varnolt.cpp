@@ -3,10 +3,10 @@
 #include <optional>
 #include <string>
 
+#include "def/Text.h"
 #include "engine/Engine.h"
 #include "main/ConsoleHost.h"
 #include "main/Settings.h"
-#include "main/Text.h"
 #include "main/Uci.h"
 #include "test/Tests.h"
 

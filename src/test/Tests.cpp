@@ -1,3 +1,4 @@
+#include "def/Text.h"
 #include "test/Tests.h"
 
 #include <cctype>
@@ -9,7 +10,6 @@
 #include "board/Board.h"
 #include "board/Evaluation.h"
 #include "main/Settings.h"
-#include "main/Text.h"
 
 // The mirror test: a position must score the same (from the side to move's view) as its
 // left-right mirror, its colour reflection with the other side to move, and both at once.

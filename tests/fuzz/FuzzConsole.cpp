@@ -18,10 +18,10 @@
 
 #include "FuzzSupport.h"
 #include "board/Board.h"
+#include "def/Text.h"
 #include "engine/Engine.h"
 #include "main/ConsoleHost.h"
 #include "main/Settings.h"
-#include "main/Text.h"
 #include "main/Uci.h"
 
 namespace {

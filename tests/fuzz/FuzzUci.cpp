@@ -15,9 +15,9 @@
 
 #include "FuzzSupport.h"
 #include "board/Board.h"
+#include "def/Text.h"
 #include "engine/Engine.h"
 #include "engine/TimeControl.h"
-#include "main/Text.h"
 #include "main/UciMode.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "main/Text.h"
+#include "def/Text.h"
 
 #include <cctype>
 #include <charconv>
