@@ -20,6 +20,9 @@
 
 namespace {
 
+// The program's own tables, as the console hands them to the mirror test.
+Tables& mirrorTables() { return Settings::getInstance().getTables(); }
+
 struct Captured {
     std::string out;
     std::string err;
@@ -94,7 +97,7 @@ TEST(MirrorTest, TransformationsGiveNoneForTextsWithoutEightRanks) {
 TEST(MirrorTest, BoardFormPassesAndLeavesThePositionWithoutCastling) {
     Board board;
     board.inputFen("r3k2r/pppq1ppp/2n2n2/3pp3/3PP3/2N2N2/PPPQ1PPP/R3K2R b KQkq e3 4 11");
-    const Captured c = capture([&] { Tests::evalMirror(board); });
+    const Captured c = capture([&] { Tests::evalMirror(board, mirrorTables()); });
     EXPECT_EQ(c.out, "## Pass ##\n");
     EXPECT_EQ(board.getFen(), "r3k2r/pppq1ppp/2n2n2/3pp3/3PP3/2N2N2/PPPQ1PPP/R3K2R b - e3 4 11");
     EXPECT_EQ(board.historyIndex, 0);
@@ -108,7 +111,7 @@ TEST(MirrorTest, EverySuitePositionPasses) {
         for (std::size_t i = 0; i < n; ++i) {
             SCOPED_TRACE(list[i]);
             board.inputFen(list[i]);
-            const Captured c = capture([&] { Tests::evalMirror(board); });
+            const Captured c = capture([&] { Tests::evalMirror(board, mirrorTables()); });
             EXPECT_EQ(c.out, "## Pass ##\n");
             ++count;
         }
@@ -124,7 +127,7 @@ TEST(MirrorTest, FileFormCountsTheSuites) {
     std::vector<std::string> lines(suite::MIDDLE_GAME.begin(), suite::MIDDLE_GAME.end());
     lines.insert(lines.end(), suite::ENDGAME.begin(), suite::ENDGAME.end());
     writeFile(path, lines);
-    const Captured c = capture([&] { Tests::evalMirror(path); });
+    const Captured c = capture([&] { Tests::evalMirror(path, mirrorTables()); });
     EXPECT_EQ(c.out, "Positions: 96 (passed 96) (failed 0)\n");
     EXPECT_EQ(c.err, "");
     std::filesystem::remove(path);
@@ -154,7 +157,7 @@ TEST(MirrorTest, FileFormFailuresEndTheLoopWithAnErrorLine) {
         SCOPED_TRACE(c.name);
         const std::string path = c.write ? tempPath("case.txt") : missing;
         if (c.write) writeFile(path, c.lines);
-        const Captured got = capture([&] { Tests::evalMirror(path); });
+        const Captured got = capture([&] { Tests::evalMirror(path, mirrorTables()); });
         EXPECT_EQ(got.err, c.err);
         EXPECT_EQ(got.out, c.out);
         if (c.write) std::filesystem::remove(path);
@@ -162,7 +165,7 @@ TEST(MirrorTest, FileFormFailuresEndTheLoopWithAnErrorLine) {
 }
 
 TEST(MirrorTest, FileFormWithoutATestSetPath) {
-    const Captured got = capture([] { Tests::evalMirror(std::string()); });
+    const Captured got = capture([] { Tests::evalMirror(std::string(), mirrorTables()); });
     EXPECT_EQ(got.err, "Error: no test set defined\n");
     EXPECT_EQ(got.out, "Positions: 0 (passed 0) (failed 0)\n");
 }
@@ -171,7 +174,7 @@ TEST(MirrorTest, FileFormReportsALineTheBoardRefuses) {
     // The fifth word of an EPD line is not a number: the board refuses it with a reason.
     const std::string path = tempPath("epd.txt");
     writeFile(path, {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", "4k3/8/8/8/8/8/4P3/4K3 w - - bm Kd2;"});
-    const Captured got = capture([&] { Tests::evalMirror(path); });
+    const Captured got = capture([&] { Tests::evalMirror(path, mirrorTables()); });
     ASSERT_EQ(got.err.rfind("Error: ", 0), 0u) << got.err;
     EXPECT_GT(got.err.size(), std::string("Error: \n").size());
     EXPECT_EQ(got.err.back(), '\n');
@@ -182,7 +185,7 @@ TEST(MirrorTest, FileFormReportsALineTheBoardRefuses) {
 TEST(MirrorTest, FileFormAcceptsWindowsLineEnds) {
     const std::string path = tempPath("crlf.txt");
     writeFile(path, {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1\r", "8/5p2/2k5/K7/8/1P6/8/8 b - -\r"});
-    const Captured got = capture([&] { Tests::evalMirror(path); });
+    const Captured got = capture([&] { Tests::evalMirror(path, mirrorTables()); });
     EXPECT_EQ(got.err, "");
     EXPECT_EQ(got.out, "Positions: 2 (passed 2) (failed 0)\n");
     std::filesystem::remove(path);
@@ -263,7 +266,7 @@ TEST(MirrorTest, RandomPlayoutsAllPass) {
     writeFile(path, fens);
     Settings::getInstance().getEvalHash().clear();
     Settings::getInstance().getPawnHash().clear();
-    const Captured got = capture([&] { Tests::evalMirror(path); });
+    const Captured got = capture([&] { Tests::evalMirror(path, mirrorTables()); });
     const std::string n = std::to_string(fens.size());
     EXPECT_EQ(got.err, "");
     // Only the summary: a failure block names the position and its four breakdowns.
@@ -319,12 +322,12 @@ TEST(MirrorTest, FailureBlockLayout) {
                               "\nMirror+reflected fen: " + Tests::reflect(mirrored).value() + "\n" + bothReport;
 
     board.inputFen(fen);
-    EXPECT_EQ(capture([&] { Tests::evalMirror(board); }).out, block);
+    EXPECT_EQ(capture([&] { Tests::evalMirror(board, mirrorTables()); }).out, block);
     EXPECT_EQ(board.getFen(), fen);
 
     const std::string path = tempPath("fail.txt");
     writeFile(path, {fen, "8/5p2/2k5/K7/8/1P6/8/8 b - -", fen});
-    const Captured got = capture([&] { Tests::evalMirror(path); });
+    const Captured got = capture([&] { Tests::evalMirror(path, mirrorTables()); });
     EXPECT_EQ(got.out, block + block + "Positions: 3 (passed 1) (failed 2)\n");
     EXPECT_EQ(got.err, "");
     std::filesystem::remove(path);

@@ -256,8 +256,8 @@ bool handleLine(Engine& engine, Board& board, std::string& testsetPath, const st
         speedCommand(engine, line, 11, true);
     } else if (Text::startsWith(line, "evalmirror")) {
         const std::vector<std::string> words = Text::split(line);
-        if (words.size() <= 1) Tests::evalMirror(board);
-        else if (words[1] == "s") Tests::evalMirror(testsetPath);
+        if (words.size() <= 1) Tests::evalMirror(board, Settings::getInstance().getTables());
+        else if (words[1] == "s") Tests::evalMirror(testsetPath, Settings::getInstance().getTables());
     } else if (line == "chess960" || Text::startsWith(line, "chess960 ")) {
         chess960Command(board, line);
     } else if (Text::startsWith(line, "runtest")) {

@@ -1,4 +1,3 @@
-#include "def/Text.h"
 #include "main/ConsoleBoard.h"
 
 #include <cstdint>
@@ -8,6 +7,7 @@
 #include <vector>
 
 #include "board/Board.h"
+#include "def/Text.h"
 #include "engine/SearchTypes.h"
 #include "main/Uci.h"
 

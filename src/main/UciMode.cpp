@@ -12,9 +12,9 @@
 #include "board/Move.h"
 #include "def/Definitions.h"
 #include "def/Text.h"
+#include "engine/TimeControl.h"
 #include "main/Book.h"
 #include "main/Settings.h"
-#include "engine/TimeControl.h"
 #include "main/Uci.h"
 
 namespace {

@@ -1,4 +1,3 @@
-#include "def/Text.h"
 #include "test/Tests.h"
 
 #include <cctype>
@@ -9,7 +8,8 @@
 
 #include "board/Board.h"
 #include "board/Evaluation.h"
-#include "main/Settings.h"
+#include "def/Text.h"
+#include "transtable/Tables.h"
 
 // The mirror test: a position must score the same (from the side to move's view) as its
 // left-right mirror, its colour reflection with the other side to move, and both at once.
@@ -125,13 +125,12 @@ void printFailure(Evaluation& evaluation, Board& board, const MirrorFens& fens, 
 
 }  // namespace
 
-void Tests::evalMirror(Board& board) {
+void Tests::evalMirror(Board& board, Tables& tables) {
     const std::string fen = removeCastling(board.getFen());
     // The board always holds a position the program wrote itself, so the texts transform.
     const std::optional<MirrorFens> fens = transformations(fen);
     if (!fens) return;
-    Settings& settings = Settings::getInstance();
-    Evaluation evaluation(settings.getEvalHash(), settings.getPawnHash());
+    Evaluation evaluation(tables.evaluation(), tables.pawn());
     MirrorScores scores;
     scores.normal = evaluation.evaluate(board);
     scoreTransformed(evaluation, board, *fens, scores);
@@ -143,7 +142,7 @@ void Tests::evalMirror(Board& board) {
     board.inputFen(fen);
 }
 
-void Tests::evalMirror(const std::string& path) {
+void Tests::evalMirror(const std::string& path, Tables& tables) {
     int positionsRead = 0;
     int passed = 0;
     int failed = 0;
@@ -166,8 +165,7 @@ void Tests::evalMirror(const std::string& path) {
         return;
     }
 
-    Settings& settings = Settings::getInstance();
-    Evaluation evaluation(settings.getEvalHash(), settings.getPawnHash());
+    Evaluation evaluation(tables.evaluation(), tables.pawn());
     Board board;
     std::string line;
     try {

@@ -5,6 +5,7 @@
 #include <string>
 
 class Board;
+class Tables;
 class Engine;
 
 // The built-in checks: the evaluation mirror test, the two speed-test suites and the bench.
@@ -13,8 +14,9 @@ public:
     static std::optional<std::string> mirror(const std::string& fen);
     static std::optional<std::string> reflect(const std::string& fen);
     static std::string removeCastling(const std::string& fen);
-    static void evalMirror(Board& board);
-    static void evalMirror(const std::string& path);
+    // Both evaluate with the caches of `tables`, which change no score.
+    static void evalMirror(Board& board, Tables& tables);
+    static void evalMirror(const std::string& path, Tables& tables);
 
     static void speedTest(Engine& engine, int depth);
     static void speedTestEnding(Engine& engine, int depth);
