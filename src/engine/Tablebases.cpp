@@ -133,6 +133,31 @@ unsigned probeRootOf(const Position& p, unsigned fifty, unsigned* results) {
                          p.whiteToMove, results);
 }
 
+// The library's own words while it loads (its complaints about a table it releases) are kept
+// off the engine's output.
+bool quietInit(const char* folder) {
+    std::fflush(nullptr);
+    const int quiet = open("/dev/null", O_WRONLY);
+    const int out = dup(1);
+    const int err = dup(2);
+    if (quiet >= 0) {
+        dup2(quiet, 1);
+        dup2(quiet, 2);
+        close(quiet);
+    }
+    const bool ok = tb_init(folder);
+    std::fflush(nullptr);
+    if (out >= 0) {
+        dup2(out, 1);
+        close(out);
+    }
+    if (err >= 0) {
+        dup2(err, 2);
+        close(err);
+    }
+    return ok;
+}
+
 // A random position of the material, as FEN; kings apart, pawns off the first and last ranks.
 std::string randomFen(const std::string& material, std::mt19937& random) {
     std::array<char, 64> squares{};
@@ -201,7 +226,6 @@ constexpr int TRIAL_ROOT_PROBES = 8;
             else if (n < TRIAL_ROOT_PROBES * 10 && n % 10 == 0) probeRootOf(p, 0, results.data());
         }
     }
-    tb_free();
     _exit(0);
 }
 
@@ -278,7 +302,7 @@ std::vector<std::string> Tablebases::load(const std::string& path) {
     std::vector<std::string> lines;
     // 1. Whatever was loaded goes.
 #ifdef VARNOLT_FATHOM
-    if (largestPieces > 0) tb_free();
+    if (largestPieces > 0) quietInit("");
 #endif
     wdlCount = dtzCount = largestPieces = 0;
     std::error_code error;
@@ -347,7 +371,7 @@ std::vector<std::string> Tablebases::load(const std::string& path) {
             lines.push_back("info string Syzygy tablebases: " + found[i].file.filename().string() +
                             " left out: damaged");
         }
-        if (tb_init(linkFolder.c_str()) && TB_LARGEST > 0) {
+        if (quietInit(linkFolder.c_str()) && TB_LARGEST > 0) {
             largestPieces = static_cast<int>(TB_LARGEST);
             for (std::size_t i = 0; i < found.size(); ++i) {
                 if (left[i]) continue;
