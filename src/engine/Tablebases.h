@@ -45,8 +45,8 @@ public:
     Tablebases& operator=(const Tablebases&) = delete;
 
     // Loads the tables in `path`, folders separated by ':' (';' on Windows); empty unloads them.
-    // Returns the line to tell the user ("" for an empty path): the tables found and the most
-    // pieces they cover, or why none are used.
+    // Returns the lines to tell the user (none for an empty path): each file left out and why,
+    // then the tables found and the most pieces they cover; 0 tables when none could be used.
     std::vector<std::string> load(const std::string& path);
     // Tables loaded, and the most pieces of any of them; 0 when none.
     int tableCount() const { return wdlCount; }
