@@ -44,6 +44,10 @@ const std::vector<std::string> GREETING = {
     "option name UCI_Elo type spin default 1500 min 1000 max 1900",
     "option name UCI_Chess960 type check default false",
     "option name Threads type spin default 1 min 1 max 64",
+    "option name SyzygyPath type string default <empty>",
+    "option name SyzygyProbeDepth type spin default 1 min 1 max 100",
+    "option name Syzygy50MoveRule type check default true",
+    "option name SyzygyProbeLimit type spin default 7 min 0 max 7",
     "uciok",
 };
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/Tablebases.h"
 #include "EngineProcess.h"
 
 namespace {
@@ -90,8 +91,11 @@ TEST(VarnoltProgramTest, HelpPrintsTheUsageAndEndsTheProgram) {
 TEST(VarnoltProgramTest, VersionPrintsTheVersionAndEndsTheProgram) {
     const ProgramRun run = runProgram({"--version"}, "quit\n");
     EXPECT_EQ(run.status, std::optional<int>(0));
-    // The version, then the licence.
-    EXPECT_EQ(run.out.substr(0, run.out.find('\n') + 1), std::string("Varnolt ") + VARNOLT_VERSION + "\n");
+    // The version, whether the endgame tables are built in, then the licence.
+    const std::vector<std::string> out = lines(run.out);
+    ASSERT_GE(out.size(), 3u);
+    EXPECT_EQ(out[0], std::string("Varnolt ") + VARNOLT_VERSION);
+    EXPECT_EQ(out[1], Tablebases::builtIn() ? "Syzygy tablebases: built in (Fathom)" : "Syzygy tablebases: not built in");
     EXPECT_NE(run.out.find("GPL-3.0-or-later"), std::string::npos);
     EXPECT_EQ(run.out.back(), '\n');
     EXPECT_EQ(run.err, "");

@@ -6,6 +6,7 @@
 
 #include "board/Board.h"
 #include "engine/SearchThread.h"
+#include "engine/Tablebases.h"
 #include "engine/TimeControl.h"
 
 // A helper: its search state and the thread that runs it. `seen` is the last search it was
@@ -95,6 +96,12 @@ std::int64_t Engine::helperNodes() const {
     return sum;
 }
 
+std::int64_t Engine::helperTablebaseHits() const {
+    std::int64_t sum = 0;
+    for (const auto& helper : helpers) sum += helper->search->tablebaseHits();
+    return sum;
+}
+
 std::int64_t Engine::nodes() const { return main->nodes() + helperNodes(); }
 
 void Engine::forgetSearches() {
@@ -115,7 +122,15 @@ const SearchResult& Engine::search(Board& board, int depth, int timeLeft, int in
     return search(board, limits);
 }
 
-const SearchResult& Engine::search(Board& board, const Limits& limits) {
+const SearchResult& Engine::search(Board& board, const Limits& given) {
+    // A root the endgame tables cover is searched only over the moves that keep its result.
+    Limits ranked;
+    bool byTables = false;
+    if (tablebases_ != nullptr && tablebases_->largest() > 0) {
+        ranked = given;
+        byTables = tablebases_->restrictRoot(board, ranked);
+    }
+    const Limits& limits = byTables ? ranked : given;
     if (helpers.empty()) {
         main->search(board, limits);
     } else {

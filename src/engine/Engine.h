@@ -15,6 +15,7 @@
 class Board;
 class SearchThread;
 class Tables;
+class Tablebases;
 
 // The engine a front end owns: the pool of search threads. Thread 0, the main thread, runs on
 // the caller's thread inside search(); it keeps the clock, asks the host and reports to it, and
@@ -78,6 +79,12 @@ public:
     // and pawn tables. The program's own tables are the caller's.
     void forgetSearches();
 
+    // The endgame tables every thread probes (nullptr: none); changed between searches only.
+    void useTablebases(const Tablebases* tb) { tablebases_ = tb; }
+    const Tablebases* tablebases() const { return tablebases_; }
+    // Endgame-table probes the helpers have made so far in the running search.
+    std::int64_t helperTablebaseHits() const;
+
     Tables& tables() { return tables_; }
     SearchThread& mainThread() { return *main; }
 
@@ -96,6 +103,7 @@ private:
 
     Tables& tables_;
     SearchHost& host;
+    const Tablebases* tablebases_ = nullptr;
     std::unique_ptr<SearchThread> main;
     std::vector<std::unique_ptr<Helper>> helpers;
     // Guards generation, busy and quitting: the helpers wait on `wake` for a new generation (a

@@ -17,10 +17,12 @@ struct LineReport {
 };
 
 // What hosts show beside the lines, just before them.
+// tbHits counts the endgame-table probes so far; -1 when no tables are loaded.
 struct ExtrasReport {
     int depth;
     int selDepth;
     int hashfull;
+    std::int64_t tbHits = -1;
 };
 
 // The root move being searched, numbered from 1; depth 0 for the progress line of a long search,

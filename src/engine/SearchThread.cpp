@@ -6,6 +6,7 @@
 #include "board/Board.h"
 #include "board/Evaluation.h"
 #include "board/See.h"
+#include "engine/Tablebases.h"
 #include "def/Definitions.h"
 #include "transtable/EvalTable.h"
 #include "transtable/PawnTable.h"
@@ -165,7 +166,15 @@ void SearchThread::newSearch(int iterationDepth) {
     current_depth = iterationDepth;
 }
 
-void SearchThread::finishResult() { result_.nodes = owner != nullptr ? owner->nodes() : totalNodesSearched; }
+void SearchThread::finishResult() {
+    result_.nodes = owner != nullptr ? owner->nodes() : totalNodesSearched;
+    result_.tbHits = tablebaseHits() + (owner != nullptr ? owner->helperTablebaseHits() : 0);
+}
+
+int SearchThread::shownScore(int score) const {
+    if (!tbRoot || score >= Search::MATE_THRESHOLD || score <= -Search::MATE_THRESHOLD) return score;
+    return tbRootScore;
+}
 
 void SearchThread::takeLine(const SearchResult& deeper) {
     result_.best = deeper.best;
@@ -210,7 +219,11 @@ void SearchThread::reportLine(const LineEval& line, int multipv) {
 // What hosts show beside the lines, just before them: the deepest ply and how full the table is.
 void SearchThread::reportExtras() const {
     if (!uciExtras) return;
-    host->reportExtras({current_depth, std::max(selDepth, current_depth), transpositionTable->hashfull()});
+    const std::int64_t hits =
+        tablebases != nullptr && tablebases->largest() > 0
+            ? tablebaseHits() + (owner != nullptr ? owner->helperTablebaseHits() : 0)
+            : -1;
+    host->reportExtras({current_depth, std::max(selDepth, current_depth), transpositionTable->hashfull(), hits});
 }
 
 // The root move about to be searched, in the long iterations of a long search, or a few times a
@@ -252,7 +265,14 @@ const SearchResult& SearchThread::think(Board& board, const Limits& limits) {
     result_.nodes = 0;
     result_.startTime = 0;
     result_.budget = 0;
+    result_.tbHits = 0;
     timeControl = TimeControl();
+    tablebases = owner != nullptr ? owner->tablebases() : nullptr;
+    tbPieces = tablebases != nullptr ? tablebases->probePieces() : 0;
+    tbProbeDepth = tablebases != nullptr ? tablebases->probeDepth() : 0;
+    tbRoot = limits.tablebaseRoot;
+    tbRootScore = limits.tablebaseScore;
+    tbHits.store(0, std::memory_order_relaxed);
 
     totalNodesSearched = 0;
     nodesSearched = 0;
@@ -345,7 +365,7 @@ const SearchResult& SearchThread::think(Board& board, const Limits& limits) {
 
         std::array<int, LINE_LENGTH> line = transpositionTable->collectPV(board);
         line[0] = best.move;
-        result_.best = LineEval(line, score);
+        result_.best = LineEval(line, shownScore(score));
         result_.completedDepth = current_depth;
         if (index == 0) {
             reportExtras();
@@ -401,7 +421,7 @@ void SearchThread::iterateMultiPV(Board& board) {
             const std::array<int, TranspositionTable::PV_LENGTH> rest = transpositionTable->collectPV(board);
             board.unmakeMove(move);
             for (int k = 0; k + 1 < LINE_LENGTH && k < TranspositionTable::PV_LENGTH; ++k) line[k + 1] = rest[k];
-            multiLines[found] = LineEval(line, best.move != 0 ? best.score : -Search::INFINITE_SCORE);
+            multiLines[found] = LineEval(line, best.move != 0 ? shownScore(best.score) : -Search::INFINITE_SCORE);
             // The move leaves the searched range, the others keep their order.
             int at = 0;
             while (at < rootSearchCount && row[at].move != move) ++at;
@@ -579,6 +599,24 @@ int SearchThread::alphaBeta(Board& board, int depth, int alpha, int beta, bool a
             (flag == TranspositionTable::HASH_LOWER && eval >= beta)) {
             searchMoves[ply][0].move = entry.move;
             return eval;
+        }
+    }
+
+    // The endgame tables, right after a capture or pawn move: their result cuts as a bound does.
+    if (tbPieces != 0 && board.movesFifty == 0 && plies >= tbProbeDepth && tablebases->covers(board)) [[unlikely]] {
+        const int wdl = tablebases->probeWdl(board);
+        if (wdl != Tablebases::FAILED) {
+            tbHits.fetch_add(1, std::memory_order_relaxed);
+            const int value = tablebases->wdlScore(wdl, ply);
+            const int bound = value > 0   ? TranspositionTable::HASH_LOWER
+                              : value < 0 ? TranspositionTable::HASH_UPPER
+                                          : TranspositionTable::HASH_EXACT;
+            if (bound == TranspositionTable::HASH_EXACT || (bound == TranspositionTable::HASH_LOWER && value >= beta) ||
+                (bound == TranspositionTable::HASH_UPPER && value <= alpha)) {
+                if (!stopped()) tt.record(key, plies, bound, value, 0);
+                searchMoves[ply][0].move = 0;
+                return value;
+            }
         }
     }
 

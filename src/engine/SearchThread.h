@@ -20,6 +20,7 @@ class EvalTable;
 class PawnTable;
 class RepTable;
 class Tables;
+class Tablebases;
 class TranspositionTable;
 
 // The search of one thread: iterative deepening with aspiration windows at the root, a
@@ -89,6 +90,8 @@ public:
     std::int64_t publishedNodes() const { return published.load(std::memory_order_relaxed); }
     // Nodes of the whole search: this thread's and the helpers' of its owner.
     std::int64_t reportedNodes() const;
+    // Endgame-table probes of this thread's search so far; other threads may read it.
+    std::int64_t tablebaseHits() const { return tbHits.load(std::memory_order_relaxed); }
     bool isHelper() const { return index != 0; }
     bool stopped() const { return stopSearch.load(std::memory_order_relaxed); }
     // Every node returns at once from now on.
@@ -112,6 +115,8 @@ private:
     void reportExtras() const;
     void reportCurrmove(int move, int number);
     void prefetchChild(const Board& board, int move, int childDepth) const;
+    // The score a root line shows: the tables' when they ranked the root, unless it is a mate.
+    int shownScore(int score) const;
 
     // Search state.
     std::array<Row, PLY_ROWS> searchMoves{};
@@ -138,6 +143,14 @@ private:
     int selDepth = 0;
     std::int64_t lastCurrmoveLine = 0;
     std::int64_t lastInputPoll = 0;
+
+    // The endgame tables, when they are loaded: the most pieces probed (0 for none), the depth
+    // from which nodes probe, and the root the tables ranked.
+    const Tablebases* tablebases = nullptr;
+    int tbPieces = 0;
+    int tbProbeDepth = 0;
+    bool tbRoot = false;
+    int tbRootScore = 0;
 
     // The tables this thread searches with.
     TranspositionTable* transpositionTable;
@@ -166,4 +179,5 @@ private:
     See exchange;
     // On a cache line of its own: other threads read it while this one counts.
     alignas(64) std::atomic<std::int64_t> published{0};
+    std::atomic<std::int64_t> tbHits{0};
 };

@@ -66,6 +66,11 @@ struct Limits {
     // Root moves to search; none means all. Moves not legal in the position are left out.
     std::array<int, Search::ROW_SIZE> searchMoves{};
     int searchMovesCount = 0;
+    // Set by the engine when the endgame tables rank the root: searchMoves then holds the moves
+    // that keep the tables' best result, and every line shows tablebaseScore unless the search
+    // finds a mate.
+    bool tablebaseRoot = false;
+    int tablebaseScore = 0;
 };
 
 // What a search hands back to the front end. `best` is the answer: the main thread's line, or a
@@ -88,8 +93,9 @@ struct SearchResult {
     bool quitReceived = false;
     // No "ponderhit" arrived in a search that started pondering.
     bool stillPondering = false;
-    // Every thread's nodes.
+    // Every thread's nodes, and their endgame-table probes.
     std::int64_t nodes = 0;
+    std::int64_t tbHits = 0;
     // When the search started (TimeControl::now) and the milliseconds its clock gave the move.
     std::int64_t startTime = 0;
     int budget = 0;

@@ -27,6 +27,12 @@ LineReader Uci::reader(0);
 
 namespace {
 
+#ifdef _WIN32
+#define TB_PATH_SEPARATOR_TEXT "\";\""
+#else
+#define TB_PATH_SEPARATOR_TEXT "\":\""
+#endif
+
 // Deeper counts would run for ever anyway; the bound keeps the recursion and the move history
 // within their sizes.
 constexpr int MAX_PERFT_DEPTH = 1000;
@@ -109,6 +115,13 @@ const std::vector<CommandHelp>& commandHelp() {
           "Switching keeps the position on the board.", "", "Example:", "chess960 on",
           "setboard bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR w HFhf - 2 9", "divide 2",
           "chess960 off"}},
+        {"help tbprobe",
+         {"tbprobe", "Shows what the Syzygy endgame tables say of the position: win, draw or loss",
+          "for the side to move (WDL), the plies to the next capture or pawn move (DTZ) and",
+          "the best move by them; or why the position is not in the tables.",
+          "tbpath names the folders of the tables, separated by " TB_PATH_SEPARATOR_TEXT
+          ", as the SyzygyPath option does.", "", "Example:", "tbpath /usr/share/syzygy",
+          "setboard 8/8/8/4k3/8/8/8/R3K3 b - - 0 1", "tbprobe"}},
     };
     return help;
 }
@@ -264,6 +277,11 @@ bool handleLine(Engine& engine, Board& board, std::string& testsetPath, const st
         std::cout << "Not implemented yet." << std::endl;
     } else if (line == "board") {
         std::cout << ConsoleBoard::diagram(board) << std::flush;
+    } else if (line == "tbprobe") {
+        std::cout << Settings::getInstance().getTablebases().describe(board) << std::endl;
+    } else if (line == "tbpath" || Text::startsWith(line, "tbpath ")) {
+        const std::string path = line.size() > 7 ? line.substr(7) : std::string();
+        for (const std::string& text : Settings::getInstance().getTablebases().load(path)) std::cout << text << std::endl;
     } else if (line == "move" || Text::startsWith(line, "move ")) {
         const std::string refused = ConsoleBoard::playMoves(board, line.substr(4));
         if (!refused.empty()) std::cerr << "Error: " << refused << std::endl;
@@ -301,6 +319,7 @@ void Uci::lineInput() {
     // these live as long as the program, like the board.
     ConsoleHost host(reader);
     Engine engine(Settings::getInstance().getTables(), host);
+    engine.useTablebases(&Settings::getInstance().getTablebases());
     Board board;
     board.setupStart();
     std::string testsetPath;

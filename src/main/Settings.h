@@ -1,11 +1,12 @@
 #pragma once
 
+#include "engine/Tablebases.h"
 #include "transtable/Tables.h"
 
 class Book;
 
 // The program-wide owner of the four hash tables (one Tables, handed to the search by reference),
-// the opening book and the Ponder and OwnBook switches. Tables are replaced in place by their
+// the endgame tables, the opening book and the Ponder and OwnBook switches. Tables are replaced in place by their
 // size setters, so references handed out stay valid.
 class Settings {
 public:
@@ -26,6 +27,8 @@ public:
     static int getREP_SIZE() { return Tables::REP_SIZE; }
 
     Tables& getTables() { return tables; }
+    // The Syzygy endgame tables, none until a path is loaded.
+    Tablebases& getTablebases() { return tablebases; }
     TranspositionTable& getTranspositionTable() { return tables.transposition(); }
     EvalTable& getEvalHash() { return tables.evaluation(); }
     PawnTable& getPawnHash() { return tables.pawn(); }
@@ -60,6 +63,7 @@ private:
     Settings();
 
     Tables tables;
+    Tablebases tablebases;
     Book* book = nullptr;
     bool ponder = false;
     bool useOwnBook = false;

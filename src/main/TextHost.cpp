@@ -27,7 +27,8 @@ std::string TextHost::lineText(const LineReport& report) {
 
 std::string TextHost::extrasText(const ExtrasReport& report) {
     return "info depth " + std::to_string(report.depth) + " seldepth " + std::to_string(report.selDepth) +
-           " hashfull " + std::to_string(report.hashfull);
+           " hashfull " + std::to_string(report.hashfull) +
+           (report.tbHits >= 0 ? " tbhits " + std::to_string(report.tbHits) : std::string());
 }
 
 std::string TextHost::currmoveText(const CurrmoveReport& report) {

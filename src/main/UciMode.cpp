@@ -83,6 +83,7 @@ int Uci::receiveMove(const std::string& text, Board& board) {
 }
 
 UciMode::UciMode() : host(Uci::reader), engine(Settings::getInstance().getTables(), host) {
+    engine.useTablebases(&Settings::getInstance().getTablebases());
     board.setupStart();
     useBook = Settings::getInstance().isUseOwnBook();
 }
@@ -106,6 +107,16 @@ void UciMode::printGreeting() {
     printLine("option name UCI_Chess960 type check default false");
     printLine("option name Threads type spin default 1 min " + std::to_string(Engine::THREADS_MIN) + " max " +
               std::to_string(Engine::THREADS_MAX));
+    // Announced by every build, so that a GUI's settings carry over; a build without the tables
+    // says so when a path is set.
+    printLine("option name SyzygyPath type string default <empty>");
+    printLine("option name SyzygyProbeDepth type spin default " + std::to_string(Tablebases::PROBE_DEPTH_DEFAULT) +
+              " min " + std::to_string(Tablebases::PROBE_DEPTH_MIN) + " max " +
+              std::to_string(Tablebases::PROBE_DEPTH_MAX));
+    printLine("option name Syzygy50MoveRule type check default true");
+    printLine("option name SyzygyProbeLimit type spin default " + std::to_string(Tablebases::PROBE_LIMIT_DEFAULT) +
+              " min " + std::to_string(Tablebases::PROBE_LIMIT_MIN) + " max " +
+              std::to_string(Tablebases::PROBE_LIMIT_MAX));
     printLine("uciok");
 }
 
@@ -161,6 +172,24 @@ void UciMode::setOption(const std::string& line) {
                 const std::optional<std::int64_t> seed = Text::parseInt64(longValue);
                 if (!seed || *seed < 0) throw std::invalid_argument("\"" + longValue + "\" is not a seed");
                 strength.setSeed(static_cast<std::uint64_t>(*seed));
+                return;
+            }
+            if (longName == "SyzygyPath") {
+                // GUIs send the announced default for "no path".
+                const std::string path = longValue == "<empty>" ? std::string() : longValue;
+                for (const std::string& text : settings.getTablebases().load(path)) printLine(text);
+                return;
+            }
+            if (longName == "SyzygyProbeDepth") {
+                settings.getTablebases().setProbeDepth(optionNumber(longValue));
+                return;
+            }
+            if (longName == "Syzygy50MoveRule") {
+                settings.getTablebases().setRule50(Text::parseBool(longValue));
+                return;
+            }
+            if (longName == "SyzygyProbeLimit") {
+                settings.getTablebases().setProbeLimit(optionNumber(longValue));
                 return;
             }
             if (longName == "Clear Hash") {

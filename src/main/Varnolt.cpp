@@ -5,6 +5,7 @@
 
 #include "def/Text.h"
 #include "engine/Engine.h"
+#include "engine/Tablebases.h"
 #include "main/ConsoleHost.h"
 #include "main/Settings.h"
 #include "main/Uci.h"
@@ -89,7 +90,10 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (version) {
-        std::cout << "Varnolt " << VARNOLT_VERSION << "\n" << LICENCE << std::flush;
+        std::cout << "Varnolt " << VARNOLT_VERSION << "\n"
+                  << (Tablebases::builtIn() ? "Syzygy tablebases: built in (Fathom)\n"
+                                            : "Syzygy tablebases: not built in\n")
+                  << LICENCE << std::flush;
         return 0;
     }
     Settings& settings = Settings::getInstance();

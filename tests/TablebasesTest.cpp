@@ -1,0 +1,350 @@
+// The Syzygy tables: loading and what it says, damaged files, the root ranking against Debian's
+// fathom tool, the fifty-move rule and the probe limit, and positions played to their end.
+// The tables are the project's test tables beside the clone (or at VARNOLT_SYZYGY_PATH).
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <random>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "EngineProcess.h"
+#include "ScriptedHost.h"
+#include "board/Board.h"
+#include "board/Move.h"
+#include "engine/Engine.h"
+#include "engine/SearchTypes.h"
+#include "engine/Tablebases.h"
+#include "main/Settings.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string tablePath() {
+    if (const char* env = std::getenv("VARNOLT_SYZYGY_PATH"); env != nullptr && *env != '\0') return env;
+    return (fs::path(VARNOLT_SOURCE_DIR) / ".." / "shared" / "data" / "syzygy").lexically_normal().string();
+}
+
+// Skips the test when the tables or the library are not there.
+#define REQUIRE_TABLES()                                                                                       \
+    do {                                                                                                       \
+        if (!Tablebases::builtIn()) GTEST_SKIP() << "built without Syzygy tablebases (libfathom-dev)";        \
+        if (!fs::exists(fs::path(tablePath()) / "KQvK.rtbw"))                                                  \
+            GTEST_SKIP() << "no Syzygy test tables at " << tablePath() << " (set VARNOLT_SYZYGY_PATH)";        \
+    } while (0)
+
+const char* const FATHOM = "/usr/games/fathom";
+
+// fathom's tags for a position: WDL and DTZ.
+std::map<std::string, std::string> fathomTags(const std::string& fen) {
+    std::map<std::string, std::string> tags;
+    const std::string command = std::string(FATHOM) + " --path=" + tablePath() + " '" + fen + "' 2>/dev/null";
+    std::FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return tags;
+    std::array<char, 4096> buffer{};
+    const std::regex tag(R"(^\[(\w+) \"(.*)\"\])");
+    while (std::fgets(buffer.data(), buffer.size(), pipe) != nullptr) {
+        std::smatch m;
+        const std::string line(buffer.data());
+        if (std::regex_search(line, m, tag)) tags[m[1]] = m[2];
+    }
+    pclose(pipe);
+    return tags;
+}
+
+class TablebasesTest : public ::testing::Test {
+protected:
+    Tablebases& tb = Settings::getInstance().getTablebases();
+    void TearDown() override {
+        tb.load("");
+        tb.setRule50(true);
+        tb.setProbeLimit(Tablebases::PROBE_LIMIT_DEFAULT);
+        tb.setProbeDepth(Tablebases::PROBE_DEPTH_DEFAULT);
+    }
+    Limits ranked(const std::string& fen) {
+        Board board;
+        board.inputFen(fen);
+        Limits limits;
+        ranks = tb.restrictRoot(board, limits);
+        return limits;
+    }
+    bool ranks = false;
+};
+
+TEST_F(TablebasesTest, LoadingSaysWhatWasFound) {
+    REQUIRE_TABLES();
+    const std::vector<std::string> lines = tb.load(tablePath());
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "info string Syzygy tablebases: 40 tables (40 with DTZ) of up to 5 pieces found in " +
+                            tablePath());
+    EXPECT_EQ(tb.tableCount(), 40);
+    EXPECT_EQ(tb.largest(), 5);
+    // An empty path unloads them and says nothing.
+    EXPECT_TRUE(tb.load("").empty());
+    EXPECT_EQ(tb.largest(), 0);
+}
+
+TEST_F(TablebasesTest, BadPathsAreSaidTheSameWay) {
+    if (!Tablebases::builtIn()) GTEST_SKIP() << "built without Syzygy tablebases (libfathom-dev)";
+    TempDir empty;
+    const std::string missing = empty.path + "/none";
+    EXPECT_EQ(tb.load(missing), (std::vector<std::string>{
+                                    "info string Syzygy tablebases: no folder " + missing,
+                                    "info string Syzygy tablebases: 0 tables (0 with DTZ) of up to 0 pieces found in " +
+                                        missing}));
+    EXPECT_EQ(tb.load(empty.path), (std::vector<std::string>{
+                                       "info string Syzygy tablebases: 0 tables (0 with DTZ) of up to 0 pieces "
+                                       "found in " + empty.path}));
+    EXPECT_EQ(tb.largest(), 0);
+    Board board;
+    board.inputFen("k7/8/8/8/8/8/8/4KQ2 w - - 0 1");
+    Limits limits;
+    EXPECT_FALSE(tb.restrictRoot(board, limits));
+}
+
+// Damaged copies in a folder of their own: each is left out with its reason, and probing every
+// material afterwards neither crashes nor reads a left-out table.
+TEST_F(TablebasesTest, DamagedFilesAreLeftOut) {
+    REQUIRE_TABLES();
+    TempDir dir;
+    for (const char* name : {"KQvK", "KRvK", "KBNvK", "KPvK", "KNvK", "KBvK"})
+        for (const char* ext : {".rtbw", ".rtbz"}) {
+            fs::copy_file(fs::path(tablePath()) / (std::string(name) + ext), fs::path(dir.path) / (std::string(name) + ext));
+            fs::permissions(fs::path(dir.path) / (std::string(name) + ext), fs::perms::owner_write, fs::perm_options::add);
+        }
+    const auto file = [&](const char* n) { return (fs::path(dir.path) / n).string(); };
+    fs::resize_file(file("KQvK.rtbw"), 100);  // truncated
+    {
+        std::fstream f(file("KRvK.rtbz"), std::ios::in | std::ios::out | std::ios::binary);
+        f.write("\0\0\0\0", 4);  // no magic number
+    }
+    {
+        // Scrambled contents behind an intact magic number and size.
+        std::fstream f(file("KBNvK.rtbw"), std::ios::in | std::ios::out | std::ios::binary);
+        std::mt19937 random(7);
+        const auto size = static_cast<std::uint32_t>(fs::file_size(file("KBNvK.rtbw")));
+        for (std::uint32_t i = 0; i < size / 4; ++i) {
+            f.seekp(4 + random() % (size - 4));
+            f.put(static_cast<char>(random()));
+        }
+    }
+    const std::vector<std::string> lines = tb.load(dir.path);
+    const auto said = [&](const std::string& text) { return std::find(lines.begin(), lines.end(), text) != lines.end(); };
+    EXPECT_TRUE(said("info string Syzygy tablebases: KQvK.rtbw left out: truncated (100 bytes)"));
+    EXPECT_TRUE(said("info string Syzygy tablebases: KRvK.rtbz left out: not a Syzygy table"));
+    EXPECT_TRUE(said("info string Syzygy tablebases: KBNvK.rtbw left out: damaged"));
+    EXPECT_EQ(lines.back(),
+              "info string Syzygy tablebases: 4 tables (5 with DTZ) of up to 3 pieces found in " + dir.path);
+    for (const char* fen : {"k7/8/8/8/8/8/8/4KQ2 w - - 0 1", "8/8/8/4k3/8/8/8/R3K3 b - - 0 1",
+                            "7k/8/8/8/8/8/8/KBN5 w - - 0 1", "8/4P3/8/8/8/8/k7/4K3 w - - 0 1"}) {
+        SCOPED_TRACE(fen);
+        Board board;
+        board.inputFen(fen);
+        Limits limits;
+        tb.restrictRoot(board, limits);
+        tb.probeWdl(board);
+        tb.describe(board);
+    }
+    Board board;
+    board.inputFen("k7/8/8/8/8/8/8/4KQ2 w - - 0 1");
+    EXPECT_EQ(tb.probeWdl(board), Tablebases::FAILED);
+}
+
+// The console's WDL and DTZ against fathom, and every move the root keeps against fathom's
+// result of the position it leaves.
+TEST_F(TablebasesTest, RootAgreesWithFathom) {
+    REQUIRE_TABLES();
+    if (!fs::exists(FATHOM)) GTEST_SKIP() << FATHOM << " is absent (Debian package fathom)";
+    tb.load(tablePath());
+    const char* const FENS[] = {
+        "k7/8/8/8/8/8/8/4KQ2 w - - 0 1",           // KQvK, white wins
+        "8/8/8/4k3/8/8/8/R3K3 b - - 0 1",          // KRvK, black to move loses
+        "8/8/8/4k3/8/8/8/KN6 w - - 0 1",           // KNvK, a draw
+        "7k/8/8/8/8/8/8/KBN5 w - - 0 1",           // KBNvK
+        "8/4P3/8/8/8/8/k7/4K3 w - - 0 1",          // KPvK, one move from promotion
+        "8/8/8/8/4pP2/8/8/K6k b - f3 0 1",         // KPvKP, en passant
+        "8/8/8/3k4/8/8/2r5/K2Q4 b - - 0 1",        // KQvKR, black to move
+        "3K4/3P1k2/8/8/8/8/r7/4R3 w - - 0 1",      // KRPvKR, won
+        "8/3kP3/8/4K3/8/8/r7/7R w - - 0 1",        // KRPvKR, a promotion that draws
+        "8/8/4k3/8/8/2K5/2P5/8 b - - 0 1",         // KPvK, black to move
+    };
+    const std::map<std::string, int> WDL = {{"Loss", 0}, {"Draw", 2}, {"Win", 4}};
+    for (const char* fen : FENS) {
+        SCOPED_TRACE(fen);
+        std::map<std::string, std::string> tags = fathomTags(fen);
+        ASSERT_TRUE(tags.count("WDL") && tags.count("DTZ"));
+        Board board;
+        board.inputFen(fen);
+        const std::string text = tb.describe(board);
+        EXPECT_EQ(text.substr(0, text.find("\nBest")), "WDL: " + tags["WDL"] + "\nDTZ: " + tags["DTZ"]);
+        Limits limits;
+        ASSERT_TRUE(tb.restrictRoot(board, limits));
+        ASSERT_GT(limits.searchMovesCount, 0);
+        const int rootWdl = WDL.at(tags["WDL"]);
+        for (int i = 0; i < limits.searchMovesCount; ++i) {
+            const int m = limits.searchMoves[i];
+            SCOPED_TRACE(Move::inputNotation(m));
+            board.makeMove(m);
+            std::string child = board.getFen();
+            board.unmakeMove(m);
+            // fathom reads the child with a fresh counter, as the tables are made.
+            child = std::regex_replace(child, std::regex(" [0-9]+ ([0-9]+)$"), " 0 $1");
+            std::map<std::string, std::string> after = fathomTags(child);
+            if (!after.count("WDL")) {
+                // Mate or stalemate: fathom has no table probe for it.
+                EXPECT_EQ(rootWdl, 4);
+                continue;
+            }
+            EXPECT_EQ(4 - WDL.at(after["WDL"]), rootWdl);
+        }
+    }
+}
+
+TEST_F(TablebasesTest, ScoresFiftyMoveRuleAndProbeLimit) {
+    REQUIRE_TABLES();
+    tb.load(tablePath());
+    struct Case {
+        const char* fen;
+        bool rule50;
+        int limit;
+        bool ranks;
+        int score;
+    };
+    const Case CASES[] = {
+        {"k7/8/8/8/8/8/8/4KQ2 w - - 0 1", true, 7, true, Tablebases::WIN_SCORE - 13},
+        {"8/8/8/4k3/8/8/8/R3K3 b - - 0 1", true, 7, true, -Tablebases::WIN_SCORE + 28},
+        {"8/8/8/4k3/8/8/8/KN6 w - - 0 1", true, 7, true, 0},
+        // Thirteen plies to mate with 90 already gone: the rule makes it a draw, unless it is off.
+        {"k7/8/8/8/8/8/8/4KQ2 w - - 90 60", true, 7, true, 0},
+        {"k7/8/8/8/8/8/8/4KQ2 w - - 90 60", false, 7, true, Tablebases::WIN_SCORE - 13},
+        // The limit: four pieces are not probed below 4, nothing at 0.
+        {"7k/8/8/8/8/8/8/KBN5 w - - 0 1", true, 3, false, 0},
+        {"k7/8/8/8/8/8/8/4KQ2 w - - 0 1", true, 3, true, Tablebases::WIN_SCORE - 13},
+        {"k7/8/8/8/8/8/8/4KQ2 w - - 0 1", true, 0, false, 0},
+        // Castling rights keep a position out of the tables.
+        {"4k3/8/8/8/8/8/8/R3K3 w Q - 0 1", true, 7, false, 0},
+    };
+    for (const Case& c : CASES) {
+        SCOPED_TRACE(c.fen);
+        tb.setRule50(c.rule50);
+        tb.setProbeLimit(c.limit);
+        const Limits limits = ranked(c.fen);
+        EXPECT_EQ(ranks, c.ranks);
+        if (ranks) {
+            EXPECT_TRUE(limits.tablebaseRoot);
+            EXPECT_EQ(limits.tablebaseScore, c.score);
+        }
+    }
+    EXPECT_THROW(tb.setProbeLimit(8), std::invalid_argument);
+    EXPECT_THROW(tb.setProbeDepth(0), std::invalid_argument);
+    EXPECT_THROW(tb.setProbeDepth(101), std::invalid_argument);
+}
+
+// Won positions played to their end, the winner by the engine with the tables at a small depth,
+// the defender by the tables' longest resistance: every one ends in mate or a won promotion
+// within the fifty-move rule.
+TEST_F(TablebasesTest, WinsAreConvertedInPlay) {
+    REQUIRE_TABLES();
+    tb.load(tablePath());
+    struct Case {
+        const char* fen;
+        int maxMoves;
+    };
+    const Case CASES[] = {
+        {"7k/8/8/8/8/8/8/KBN5 w - - 0 1", 50},       // KBNvK
+        {"8/8/8/4k3/8/8/8/R3K3 w - - 0 1", 50},      // KRvK
+        {"8/8/3k4/8/8/6r1/8/K1Q5 w - - 0 1", 50},    // KQvKR
+        {"3K4/3P1k2/8/8/8/8/r7/4R3 w - - 0 1", 80},  // KRPvKR, through a promotion
+    };
+    ScriptedHost host;
+    Engine engine(Settings::getInstance().getTables(), host);
+    engine.useTablebases(&tb);
+    for (const Case& c : CASES) {
+        SCOPED_TRACE(c.fen);
+        Board board;
+        board.inputFen(c.fen);
+        const int winner = board.toMove;
+        int moves = 0;
+        bool mated = false;
+        int longestFifty = 0;
+        testing::internal::CaptureStdout();
+        for (int ply = 0; ply < 2 * c.maxMoves + 2; ++ply) {
+            std::array<Move, 256> legal;
+            if (board.gen_allLegalMoves(legal.data(), 0) == 0) {
+                mated = board.isInCheck() && board.toMove != winner;
+                break;
+            }
+            longestFifty = std::max(longestFifty, board.movesFifty);
+            const SearchResult& r = engine.search(board, 4, 0, 0, 0, false);
+            if (r.best.line[0] == 0) break;
+            board.makeMove(r.best.line[0]);
+            if (board.toMove != winner) ++moves;
+        }
+        testing::internal::GetCapturedStdout();
+        EXPECT_LT(longestFifty, 100);
+        EXPECT_TRUE(mated) << "after " << moves << " moves: " << board.getFen();
+        EXPECT_LE(moves, c.maxMoves);
+        std::printf("%s: mated in %d moves\n", c.fen, moves);
+    }
+}
+
+// UCI: the options, the loading message, the tbhits of the seldepth line and a search of a
+// covered root with four threads, and a new path after Clear Hash between searches.
+TEST(TablebasesProgramTest, OptionsAndSearch) {
+    if (!Tablebases::builtIn()) GTEST_SKIP() << "built without Syzygy tablebases (libfathom-dev)";
+    if (!fs::exists(fs::path(tablePath()) / "KQvK.rtbw"))
+        GTEST_SKIP() << "no Syzygy test tables at " << tablePath() << " (set VARNOLT_SYZYGY_PATH)";
+    TempDir dir;
+    EngineProcess engine(VARNOLT_BINARY, {}, dir.path);
+    ASSERT_TRUE(engine.started());
+    engine.readUntil([](const std::string& l) { return l == "uciok"; });
+    engine.send("setoption name SyzygyPath value " + tablePath());
+    engine.send("isready");
+    EXPECT_EQ(engine.readUntil([](const std::string& l) { return l == "readyok"; }),
+              (std::vector<std::string>{
+                  "info string Syzygy tablebases: 40 tables (40 with DTZ) of up to 5 pieces found in " + tablePath(),
+                  "readyok"}));
+    engine.send("setoption name Threads value 4");
+    engine.send("position fen 3K4/3P1k2/8/8/8/8/r7/4R3 w - - 0 1");
+    engine.send("go depth 8");
+    std::vector<std::string> lines = engine.readUntilPrefix("bestmove");
+    ASSERT_FALSE(lines.empty());
+    bool tbhits = false;
+    for (const std::string& l : lines) tbhits = tbhits || std::regex_search(l, std::regex(" tbhits [0-9]+$"));
+    EXPECT_TRUE(tbhits);
+    EXPECT_NE(lines[lines.size() - 2].find("info score cp 29991 depth 8"), std::string::npos) << lines[lines.size() - 2];
+    // Won by the tables: the move kept the win (fathom's drawing and losing moves are e1e6,
+    // e1e8, e1a1 and e1e2).
+    for (const char* bad : {"bestmove e1e6", "bestmove e1e8", "bestmove e1a1", "bestmove e1e2"})
+        EXPECT_NE(lines.back(), bad);
+    engine.send("setoption name Clear Hash");
+    engine.send("setoption name SyzygyPath value " + dir.path + "/none");
+    engine.send("isready");
+    lines = engine.readUntil([](const std::string& l) { return l == "readyok"; });
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[1], "info string Syzygy tablebases: 0 tables (0 with DTZ) of up to 0 pieces found in " + dir.path +
+                            "/none");
+    engine.send("setoption name Threads value 1");
+    engine.send("go depth 3");
+    lines = engine.readUntilPrefix("bestmove");
+    for (const std::string& l : lines) EXPECT_EQ(l.find("tbhits"), std::string::npos) << l;
+    engine.send("setoption name SyzygyPath value <empty>");
+    engine.send("setoption name SyzygyProbeDepth value 0");
+    engine.send("isready");
+    EXPECT_EQ(engine.readUntil([](const std::string& l) { return l == "readyok"; }),
+              (std::vector<std::string>{"readyok"}));
+    EXPECT_NE(engine.errorText().find("Failure when parsing set option: SyzygyProbeDepth must be between 1 and 100"),
+              std::string::npos);
+    engine.send("quit");
+}
+
+}  // namespace
