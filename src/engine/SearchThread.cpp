@@ -16,6 +16,8 @@
 
 using D = Definitions;
 
+static_assert(TranspositionTable::MATE_BOUND == Search::MATE_THRESHOLD, "the table knows mate scores as the search does");
+
 namespace {
 
 constexpr int ONE_PLY = 16;
@@ -533,7 +535,8 @@ bool SearchThread::tryMove(Board& board, Node& node, int m, bool quietPhase) {
 
     historyBetaHits[from][to] += node.depth;
     if (!stopped())
-        transpositionTable->record(node.key, node.plies, TranspositionTable::HASH_LOWER, score, m);
+        transpositionTable->record(node.key, node.plies, TranspositionTable::HASH_LOWER,
+                                   TranspositionTable::scoreToTable(score, node.ply), m);
     searchMoves[node.ply][0].move = m;
     repTable->removeRep(node.key);
     if (Move::capture(m) == D::EMPTY_SQUARE) killers.addKiller(node.ply, m);
@@ -573,7 +576,7 @@ int SearchThread::alphaBeta(Board& board, int depth, int alpha, int beta, bool a
     TranspositionTable::Entry entry;
     if (tt.find(key, entry) && entry.word != 0 && TranspositionTable::depthOf(entry.word) >= plies) {
         const int flag = TranspositionTable::flagOf(entry.word);
-        const int eval = TranspositionTable::evalOf(entry.word);
+        const int eval = TranspositionTable::scoreFromTable(TranspositionTable::evalOf(entry.word), ply);
         if (flag == TranspositionTable::HASH_EXACT || (flag == TranspositionTable::HASH_UPPER && eval <= alpha) ||
             (flag == TranspositionTable::HASH_LOWER && eval >= beta)) {
             searchMoves[ply][0].move = entry.move;
@@ -690,7 +693,8 @@ int SearchThread::alphaBeta(Board& board, int depth, int alpha, int beta, bool a
     }
 
     if (node.movesSearched > 0) {
-        if (!stopped()) tt.record(key, plies, node.boundKind, node.bestScore, node.bestMove);
+        if (!stopped())
+            tt.record(key, plies, node.boundKind, TranspositionTable::scoreToTable(node.bestScore, ply), node.bestMove);
         row[0].move = node.bestMove;
         rep.removeRep(key);
         return node.alpha;
