@@ -126,19 +126,25 @@ void SearchThread::clearOwnTables() {
     if (ownPawn) ownPawn->clear();
 }
 
-void SearchThread::prepareHelper(const Board& position, const Limits& limits) {
-    *helperBoard = position;
+void SearchThread::prepareHelper(const Board& position, const RepTable& game, const Limits& limits) {
+    rootPosition = &position;
+    rootGame = &game;
     *helperLimits = limits;
-    // The game so far and nothing of a search path: the main thread has not started yet.
-    *ownRep = tables.repetition();
-    // A table resized since the last search is followed at its new size, empty.
-    if (ownEval->HASHSIZE != tables.evaluation().HASHSIZE) *ownEval = EvalTable(tables.evaluationMegabytes());
-    if (ownPawn->HASHSIZE != tables.pawn().HASHSIZE) *ownPawn = PawnTable(tables.pawnMegabytes());
     stopSearch.store(false, std::memory_order_relaxed);
     published.store(0, std::memory_order_relaxed);
+    std::lock_guard<std::mutex> lock(handoverLock);
+    handover = Handover();
 }
 
 void SearchThread::searchAsHelper() {
+    // The copies are made here, in every helper's own thread at once, not one after the other
+    // by the main thread before its search.
+    *helperBoard = *rootPosition;
+    // The game so far and nothing of a search path.
+    *ownRep = *rootGame;
+    // A table resized since the last search is followed at its new size, empty.
+    if (ownEval->HASHSIZE != tables.evaluation().HASHSIZE) *ownEval = EvalTable(tables.evaluationMegabytes());
+    if (ownPawn->HASHSIZE != tables.pawn().HASHSIZE) *ownPawn = PawnTable(tables.pawnMegabytes());
     Evaluation::useTables(ownEval.get(), ownPawn.get());
     think(*helperBoard, *helperLimits);
     published.store(totalNodesSearched + nodesSearched, std::memory_order_relaxed);
@@ -168,9 +174,14 @@ void SearchThread::newSearch(int iterationDepth) {
 
 void SearchThread::finishResult() { result_.nodes = owner != nullptr ? owner->nodes() : totalNodesSearched; }
 
-void SearchThread::takeLine(const SearchResult& deeper) {
+void SearchThread::takeLine(const Handover& deeper) {
     result_.best = deeper.best;
-    result_.completedDepth = deeper.completedDepth;
+    result_.completedDepth = deeper.depth;
+}
+
+SearchThread::Handover SearchThread::handedOver() const {
+    std::lock_guard<std::mutex> lock(handoverLock);
+    return handover;
 }
 
 bool SearchThread::shouldWeStop() {
@@ -181,12 +192,19 @@ bool SearchThread::shouldWeStop() {
     }
     const std::int64_t t = TimeControl::now();
     if (timeControl.mustStop(t, [this] { return reportedNodes() + nodesSearched; })) return true;
-    // The input once a millisecond at most: a look costs the host a system call.
-    if (!timeControl.readsInput() || t == lastInputPoll) return false;
+    // The input once a millisecond at most: a look costs the host a system call. Once a stop has
+    // been read, what follows it is the front end's.
+    if (!timeControl.readsInput() || t == lastInputPoll || timeControl.stopPending()) return false;
     lastInputPoll = t;
     switch (host->poll()) {
         case HostSignal::STOP:
             result_.stopReceived = true;
+            // Before the first iteration has completed there is no searched move to answer with:
+            // the iteration finishes first, within its limit.
+            if (result_.completedDepth == 0) {
+                timeControl.deferStop();
+                return false;
+            }
             return true;
         case HostSignal::PONDERHIT:
             timeControl.ponderhit();
@@ -261,11 +279,12 @@ const SearchResult& SearchThread::think(Board& board, const Limits& limits) {
     Move* root = searchMoves[0].data();
     if (board.gen_allLegalMoves(root, 0) == 0) return result_;
 
-    const std::int64_t startTime = TimeControl::now();
+    const std::int64_t startTime = limits.startTime != 0 ? limits.startTime : TimeControl::now();
     lastInputPoll = startTime - 1;
     nextTimeCheck = POLL_INTERVAL;
     uciExtras = limits.uciExtras;
     multiPV = std::clamp(limits.multiPV, 1, MULTIPV_MAX);
+    linesShown = limits.linesShown > 0 ? std::min(limits.linesShown, multiPV) : multiPV;
     selDepth = 0;
     lastCurrmoveLine = 0;
     if (index == 0) {
@@ -351,6 +370,9 @@ const SearchResult& SearchThread::think(Board& board, const Limits& limits) {
         if (index == 0) {
             reportExtras();
             reportLine(result_.best, 0);
+        } else {
+            std::lock_guard<std::mutex> lock(handoverLock);
+            handover = Handover{result_.best, current_depth};
         }
 
         alpha = score - ASPIRATION_WINDOW;
@@ -418,7 +440,9 @@ void SearchThread::iterateMultiPV(Board& board) {
         result_.lineCount = lines;
         result_.completedDepth = current_depth;
         reportExtras();
-        for (int i = 0; i < lines; ++i) reportLine(multiLines[i], i + 1);
+        // The lines asked to be shown, the best first; one alone is shown as a one-line search's.
+        const int shown = std::min(lines, linesShown);
+        for (int i = 0; i < shown; ++i) reportLine(multiLines[i], linesShown > 1 ? i + 1 : 0);
         if (finishAfterIteration(result_.best.eval)) return;
         ++current_depth;
         selDepth = 0;
