@@ -39,9 +39,11 @@ public:
         int move = 0;
     };
 
-    int HASHSIZE = 0;
+    // Entries: 65536 a megabyte, more than an int holds for the largest tables.
+    std::int64_t HASHSIZE = 0;
     std::vector<std::uint64_t, TableAllocator<std::uint64_t>> hashtable;
 
+    // Throws std::bad_alloc when the system cannot give the memory.
     explicit TranspositionTable(int megabytes);
 
     void record(std::int64_t key, int depth, int kind, int score, int move);
