@@ -185,7 +185,9 @@ const Case CASES[] = {
          const std::vector<Info> found = infos(lines);
          ASSERT_FALSE(found.empty());
          for (const Info& i : found) {
-             if (i.score.rfind("mate", 0) == 0) EXPECT_EQ(i.score, "mate 2") << "depth " << i.depth;
+             if (i.score.rfind("mate", 0) == 0) {
+                 EXPECT_EQ(i.score, "mate 2") << "depth " << i.depth;
+             }
          }
          EXPECT_EQ(found.back().score, "mate 2");
          EXPECT_EQ(bestOf(lines), "a1a6");
