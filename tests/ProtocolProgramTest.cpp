@@ -344,7 +344,6 @@ const Case CASES[] = {
      }},
     {"HashRefusedOldTableStays", "a Hash the machine cannot give is refused and the old table stays",
      [](Session& s, const std::string&) {
-         if (sanitized()) GTEST_SKIP() << "a sanitizer needs more address space than the limit leaves";
          // The table of the first search is still there for the second: far fewer nodes.
          s.send("setoption name Hash value 64");
          s.send("position startpos moves e2e4");
@@ -389,6 +388,7 @@ class ProtocolProgramTest : public ::testing::TestWithParam<Case> {};
 TEST_P(ProtocolProgramTest, Session) {
     const Case& c = GetParam();
     SCOPED_TRACE(c.name);
+    if (*c.shellPrefix != '\0' && sanitized()) GTEST_SKIP() << "a sanitizer needs more address space than a limit leaves";
     TempDir dir;
     Session s(dir.path, c.shellPrefix);
     ASSERT_EQ(last(s.greeting), "uciok");
