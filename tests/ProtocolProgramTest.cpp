@@ -22,6 +22,7 @@
 #include "EngineProcess.h"
 #include "PolyglotRecord.h"
 #include "SessionLines.h"
+#include "UciAnswer.h"
 #include "board/Board.h"
 #include "board/Move.h"
 #include "main/Uci.h"
@@ -127,25 +128,6 @@ struct Case {
     const char* shellPrefix = "";
 };
 
-// The answer to "uci", as the start-up greeting gives it after its empty first line.
-const std::vector<std::string> UCI_ANSWER = {
-    "id name Varnolt v1.0 JA",
-    "id author the Varnolt developers",
-    "option name Hash type spin default 16 min 1 max 65536",
-    "option name EvalHash type spin default 8 min 1 max 32",
-    "option name PawnHash type spin default 8 min 1 max 32",
-    "option name Ponder type check default false",
-    "option name OwnBook type check default true",
-    "option name Move Overhead type spin default 30 min 0 max 5000",
-    "option name MultiPV type spin default 1 min 1 max 256",
-    "option name Clear Hash type button",
-    "option name UCI_LimitStrength type check default false",
-    "option name UCI_Elo type spin default 1500 min 1000 max 1900",
-    "option name UCI_Chess960 type check default false",
-    "option name Threads type spin default 1 min 1 max 64",
-    "option name Book File type string default performance.bin",
-    "uciok",
-};
 
 bool sanitized() {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)

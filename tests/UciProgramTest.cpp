@@ -19,6 +19,7 @@
 #include "Chess960Starts.h"
 #include "EngineProcess.h"
 #include "PolyglotRecord.h"
+#include "UciAnswer.h"
 #include "board/Board.h"
 #include "board/Move.h"
 #include "main/Text.h"
@@ -27,25 +28,12 @@
 
 namespace {
 
-const std::vector<std::string> GREETING = {
-    "",
-    "id name Varnolt v1.0 JA",
-    "id author the Varnolt developers",
-    "option name Hash type spin default 16 min 1 max 65536",
-    "option name EvalHash type spin default 8 min 1 max 32",
-    "option name PawnHash type spin default 8 min 1 max 32",
-    "option name Ponder type check default false",
-    "option name OwnBook type check default true",
-    "option name Move Overhead type spin default 30 min 0 max 5000",
-    "option name MultiPV type spin default 1 min 1 max 256",
-    "option name Clear Hash type button",
-    "option name UCI_LimitStrength type check default false",
-    "option name UCI_Elo type spin default 1500 min 1000 max 1900",
-    "option name UCI_Chess960 type check default false",
-    "option name Threads type spin default 1 min 1 max 64",
-    "option name Book File type string default performance.bin",
-    "uciok",
-};
+// The start-up greeting: an empty line, then the answer to "uci".
+const std::vector<std::string> GREETING = [] {
+    std::vector<std::string> lines = {""};
+    lines.insert(lines.end(), UCI_ANSWER.begin(), UCI_ANSWER.end());
+    return lines;
+}();
 
 const std::regex INFO_LINE(
     R"(info score (cp -?[0-9]+|mate -?[0-9]+) depth ([0-9]+) nodes [0-9]+ nps [0-9]+ time [0-9]+ pv( [a-h][1-8][a-h][1-8][qrbn]?)+ )");
