@@ -290,7 +290,8 @@ TEST(ClockProgramTest, HostilePositionAnswersOnTime) {
     s.engine->send(position);
     s.sync();
     s.engine->send("go depth 3");
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // Past the first second: a stop before it lets the first iteration go on until then.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
     const auto begin = std::chrono::steady_clock::now();
     s.engine->send("stop");
     const std::vector<std::string> lines = s.engine->readUntil(isBestmove);

@@ -49,7 +49,7 @@ ProgramRun runConsole(const std::string& input) {
 const std::string WELCOME = "\nWelcome to Varnolt v1.0 JA. Type 'help' for commands.\n";
 const std::string PROMPT = "\n->";
 
-// The design's sixteen lines of the general help, then the lines of the commands for people.
+// The design's sixteen lines of the general help, then the line naming the newer commands.
 const std::string GENERAL_HELP =
     "quit ................... ->  Exit the program\n"
     "help ................... ->  Shows this menu\n"
@@ -66,7 +66,8 @@ const std::string GENERAL_HELP =
     "\n"
     "search [value] [d/t] ... ->  Search the position\n"
     "\n"
-    "runtest [value] [d/t] .. ->  Run the a test on the specified positions\n";
+    "runtest [value] [d/t] .. ->  Run the a test on the specified positions\n"
+    "Also: board, move and chess960; \"help <command>\" tells more about any command.\n";
 
 std::vector<std::string> splitLines(const std::string& text) {
     std::vector<std::string> lines;
@@ -136,7 +137,7 @@ TEST(ConsoleTest, Commands) {
           "If one of the moves is not legal, none is played and the board is kept.\n\nExample:\n"
           "move e2e4 e7e5 g1f3\nmove e7e8q\nmove e1g1\n"},
          false},
-        {{"help foo"}, {""}, false},
+        {{"help foo"}, {""}, true},  // no such topic, said on the error stream
         {{"help a b", "xboard"}, {"", "The xboard protocol is not supported as of v1.0 of Varnolt\n"}, true},
         {{"help  quit"}, {""}, true},
         {{"setboard 8/8/8/8/8/8/8/K6k w - - 0 1", "divide 1"}, {"", DIVIDE_K6K}, false},
@@ -151,8 +152,8 @@ TEST(ConsoleTest, Commands) {
         {{"testset " + existing}, {"Test set specified as: " + existing + "\n"}, false},
         {{"testset /no/such/file"}, {"Can't find file: /no/such/file\n"}, false},
         {{"perft 3"}, {"Time: T\n8902\n"}, false},
-        {{"perft 0"}, {"Time: T\n1\n"}, false},
-        {{"perft -4"}, {"Time: T\n1\n"}, false},
+        {{"perft 0"}, {"Time: T\n1\n"}, true},  // the position itself, and a note that says so
+        {{"perft -4"}, {"Time: T\n1\n"}, true},
         {{"perft 3 s"}, {"Not implemented yet.\n"}, false},
         {{"perft 3 x"}, {""}, false},
         {{"perft 3 x y"}, {"Time: T\n8902\n"}, false},

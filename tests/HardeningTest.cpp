@@ -288,8 +288,8 @@ TEST_F(HardeningProgramTest, PonderingWithAKeptDepthLimitHearsStopAndPonderhit) 
     quitWithStatusZero();
 }
 
-// The longest game UCI mode keeps, in a position where checks abound, and a search on top of it:
-// the game's plies and the deepest search path together stay inside the history.
+// A game longer than the history, in a position where checks abound, and a search on top of it:
+// every move is played, and the deepest search path still fits behind the game's plies.
 TEST_F(HardeningProgramTest, LongestGameThenASearchFullOfChecks) {
     const std::string fen = "r6k/8/8/8/8/8/8/R1QQ3K w - - 0 1";
     const char* cycle[] = {"a1a2", "a8a7", "a2a1", "a7a8"};
@@ -298,10 +298,10 @@ TEST_F(HardeningProgramTest, LongestGameThenASearchFullOfChecks) {
     start();
     engine->send(line);
     expectReady();
-    EXPECT_NE(engine->errorText().find("Error: the game is too long; moves from "), std::string::npos);
+    EXPECT_EQ(engine->errorText(), "");
     Board board;
     board.inputFen(fen);
-    for (int i = 0; i + 1 < UciMode::GAME_PLY_LIMIT; ++i) board.makeMove(Uci::receiveMove(cycle[i % 4], board));
+    for (int i = 0; i < (Board::HISTORY_SIZE + 2000) % 4; ++i) board.makeMove(Uci::receiveMove(cycle[i % 4], board));
     for (int i = 0; i < 3; ++i) {
         engine->send("go depth 5");
         const std::vector<std::string> lines = untilBestmove();
@@ -343,8 +343,8 @@ TEST_F(HardeningProgramTest, TenQueensSearchedElevenRefused) {
     quitWithStatusZero();
 }
 
-// The largest table sizes are taken without a word; one more is refused on the error stream with
-// the range, and the table keeps its size.
+// Large table sizes are taken without a word; one more than the largest is refused on the error
+// stream with the range, and the table keeps its size.
 TEST_F(HardeningProgramTest, LargestTableSizes) {
     start();
     for (const char* accepted : {"setoption name Hash value 512", "setoption name EvalHash value 32",
@@ -357,11 +357,11 @@ TEST_F(HardeningProgramTest, LargestTableSizes) {
         const char* line;
         const char* range;
     };
-    for (const Refusal& r : std::vector<Refusal>{{"setoption name Hash value 513", "between 1 and 512"},
+    for (const Refusal& r : std::vector<Refusal>{{"setoption name Hash value 65537", "between 1 and 65536"},
                                                  {"setoption name EvalHash value 33", "between 1 and 32"},
                                                  {"setoption name PawnHash value 33", "between 1 and 32"},
-                                                 {"setoption name Hash value 0", "between 1 and 512"},
-                                                 {"setoption name Hash value -2147483648", "between 1 and 512"}}) {
+                                                 {"setoption name Hash value 0", "between 1 and 65536"},
+                                                 {"setoption name Hash value -2147483648", "between 1 and 65536"}}) {
         SCOPED_TRACE(r.line);
         const std::string before = engine->errorText(0);
         engine->send(r.line);

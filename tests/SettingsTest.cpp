@@ -213,7 +213,7 @@ TEST_F(SettingsTest, SizesOutsideTheRangeAreRefusedAndTheOldTableStays) {
     s.getTranspositionTable().record(key, 3, 0, 10, 55);
     s.getEvalHash().recordEval(key, 66);
     s.getPawnHash().recordPawnEval(key, -1, -2, 5);
-    const char* ttMessage = "Hash must be between 1 and 512 megabytes";
+    const char* ttMessage = "Hash must be between 1 and 65536 megabytes";
     const char* evalMessage = "EvalHash must be between 1 and 32 megabytes";
     const char* pawnMessage = "PawnHash must be between 1 and 32 megabytes";
     auto tt = [&](int n) { s.setTranspositionTableSize(n); };
@@ -228,7 +228,7 @@ TEST_F(SettingsTest, SizesOutsideTheRangeAreRefusedAndTheOldTableStays) {
     const Case cases[] = {
         {"Hash 0", tt, ttSize, ttEntries, 0, ttMessage},
         {"Hash -1", tt, ttSize, ttEntries, -1, ttMessage},
-        {"Hash 513", tt, ttSize, ttEntries, 513, ttMessage},
+        {"Hash 65537", tt, ttSize, ttEntries, 65537, ttMessage},
         {"Hash 2147483647", tt, ttSize, ttEntries, 2147483647, ttMessage},
         {"Hash -2147483648", tt, ttSize, ttEntries, -2147483647 - 1, ttMessage},
         {"EvalHash 0", ev, evSize, evEntries, 0, evalMessage},

@@ -47,6 +47,9 @@ std::vector<std::string> searchLines(Engine& engine, Board& board, const Limits&
                                      LineEval* result = nullptr) {
     testing::internal::CaptureStdout();
     const LineEval r = engine.search(board, limits).best;
+    // The search answers before its helpers have stopped; the tests change the tables between
+    // searches, which only idle helpers allow.
+    engine.waitForHelpers();
     const std::string out = testing::internal::GetCapturedStdout();
     if (result != nullptr) *result = r;
     std::vector<std::string> lines;

@@ -19,6 +19,7 @@
 #include "Chess960Starts.h"
 #include "EngineProcess.h"
 #include "PolyglotRecord.h"
+#include "UciAnswer.h"
 #include "board/Board.h"
 #include "board/Move.h"
 #include "def/Text.h"
@@ -28,28 +29,12 @@
 
 namespace {
 
-const std::vector<std::string> GREETING = {
-    "",
-    "id name Varnolt v1.0 JA",
-    "id author the Varnolt developers",
-    "option name Hash type spin default 16 min 1 max 512",
-    "option name EvalHash type spin default 8 min 1 max 32",
-    "option name PawnHash type spin default 8 min 1 max 32",
-    "option name Ponder type check default false",
-    "option name OwnBook type check default true",
-    "option name Move Overhead type spin default 30 min 0 max 5000",
-    "option name MultiPV type spin default 1 min 1 max 256",
-    "option name Clear Hash type button",
-    "option name UCI_LimitStrength type check default false",
-    "option name UCI_Elo type spin default 1500 min 1000 max 1900",
-    "option name UCI_Chess960 type check default false",
-    "option name Threads type spin default 1 min 1 max 64",
-    "option name SyzygyPath type string default <empty>",
-    "option name SyzygyProbeDepth type spin default 1 min 1 max 100",
-    "option name Syzygy50MoveRule type check default true",
-    "option name SyzygyProbeLimit type spin default 7 min 0 max 7",
-    "uciok",
-};
+// The start-up greeting: an empty line, then the answer to "uci".
+const std::vector<std::string> GREETING = [] {
+    std::vector<std::string> lines = {""};
+    lines.insert(lines.end(), UCI_ANSWER.begin(), UCI_ANSWER.end());
+    return lines;
+}();
 
 const std::regex INFO_LINE(
     R"(info score (cp -?[0-9]+|mate -?[0-9]+) depth ([0-9]+) nodes [0-9]+ nps [0-9]+ time [0-9]+ pv( [a-h][1-8][a-h][1-8][qrbn]?)+ )");
@@ -229,16 +214,23 @@ TEST_F(UciProgramTest, ConsoleUciSwitchesForGood) {
 
 TEST_F(UciProgramTest, IdleCommands) {
     start();
-    engine->send("uci");
-    EXPECT_EQ(engine->readLine(), std::optional<std::string>("id name Varnolt v1.0 JA"));
-    EXPECT_EQ(engine->readLine(), std::optional<std::string>("id author the Varnolt developers"));
-    EXPECT_EQ(engine->readLine(), std::optional<std::string>("uciok"));
-    // Ignored without a word: wrong case, idle stop and ponderhit, unknown commands, blank lines.
-    for (const char* line : {"Uci", "ISREADY", "stop", "ponderhit", "debug on", "register later", "", " isready",
-                             "isready ", "quit ", "Quit", "xboard"})
-        engine->send(line);
+    // Every "uci" is answered with the id lines, every option and "uciok", as at start.
+    for (int i = 0; i < 2; ++i) {
+        engine->send("uci");
+        for (std::size_t k = 1; k < GREETING.size(); ++k)
+            EXPECT_EQ(engine->readLine(), std::optional<std::string>(GREETING[k]));
+    }
+    // Nothing on standard output for any of these. Commands of the protocol with nothing to do
+    // (idle stop and ponderhit, debug, register) and blank lines pass silently; anything else is
+    // named on the error stream, one line each.
+    const char* silent[] = {"stop", "ponderhit", "debug on", "register later", ""};
+    const char* unknown[] = {"Uci", "ISREADY", " isready", "isready ", "quit ", "Quit", "xboard"};
+    for (const char* line : silent) engine->send(line);
+    for (const char* line : unknown) engine->send(line);
     EXPECT_EQ(sync(), std::vector<std::string>{});
-    EXPECT_EQ(engine->errorText(0), "");
+    std::string expected;
+    for (const char* line : unknown) expected += std::string("Unknown command: \"") + line + "\"\n";
+    EXPECT_EQ(engine->errorText(), expected);
     quit();
 }
 
@@ -246,22 +238,23 @@ TEST_F(UciProgramTest, SetOptionFailuresGoToStandardError) {
     start();
     const char* failing[] = {
         "setoption name Hash value abc",       "setoption name Hash value 0",
-        "setoption name Hash value 513",       "setoption name EvalHash value 33",
+        "setoption name Hash value 65537",     "setoption name EvalHash value 33",
         "setoption name PawnHash value -1",    "setoption name Hash value 99999999999",
         "setoption name EvalHash value 0x10",
+        // A value of more words than the option takes, none, an unknown name, a check value
+        // that is neither true nor false (read as false), no name at all.
+        "setoption name Hash value 64 x",      "setoption name Hash",
+        "setoption name Style value abc",      "setoption name Ponder value maybe",
+        "setoption Hash",
     };
     for (const char* line : failing) engine->send(line);
-    // Other than five words, or an unknown name: nothing at all.
-    engine->send("setoption name Hash value 64 x");
-    engine->send("setoption name Hash");
-    engine->send("setoption name Style value abc");
     engine->send("setoption name Hash value 1");
-    engine->send("setoption name Ponder value maybe");
     EXPECT_EQ(sync(), std::vector<std::string>{});
     const std::vector<std::string> errors = Text::split(engine->errorText(), '\n');
     ASSERT_EQ(errors.size(), std::size(failing));
     EXPECT_EQ(errors[0], "Failure when parsing set option: \"abc\" is not a decimal integer");
-    EXPECT_EQ(errors[1], "Failure when parsing set option: Hash must be between 1 and 512 megabytes");
+    EXPECT_EQ(errors[1], "Failure when parsing set option: Hash must be between 1 and 65536 megabytes");
+    EXPECT_EQ(errors[9], "Failure when parsing set option: there is no option \"Style\"");
     for (const std::string& e : errors) {
         EXPECT_EQ(e.rfind("Failure when parsing set option: ", 0), 0u) << e;
         EXPECT_GT(e.size(), std::string("Failure when parsing set option: ").size()) << e;
@@ -293,7 +286,10 @@ TEST_F(UciProgramTest, OptionsSeenInAnswers) {
         EXPECT_EQ(Text::split(best).size(), step.ponderMove ? 4u : 2u) << best;
         expectLegalBestmove(best, boardAfter(START_FEN, {"e2e4"}));
     }
-    EXPECT_EQ(engine->errorText(0), "");
+    // The two values Ponder cannot take were said on the error stream.
+    EXPECT_EQ(engine->errorText(0),
+              "Failure when parsing set option: Ponder takes true or false, not \"yes\"; read as false\n"
+              "Failure when parsing set option: Ponder takes one word, not \"true x\"\n");
     quit();
 }
 
@@ -335,27 +331,12 @@ TEST_F(UciProgramTest, PositionLongerThanTheHistory) {
     for (int i = 0; i < Board::HISTORY_SIZE + 10; ++i) line += std::string(" ") + cycle[i % 4];
     engine->send(line);
     EXPECT_EQ(sync(), std::vector<std::string>{});
-    const int played = UciMode::GAME_PLY_LIMIT - 1;
-    EXPECT_EQ(engine->errorText(),
-              std::string("Error: the game is too long; moves from ") + cycle[played % 4] + " on were not played.\n");
+    // Every move is played: the side to move is the one after all of them.
+    EXPECT_EQ(engine->errorText(), "");
+    const int played = Board::HISTORY_SIZE + 10;
     std::vector<std::string> moves(cycle, cycle + played % 4);
-    const std::vector<std::string> out = goUntilBestmove("go depth 3");
-    expectLegalBestmove(last(out), boardAfter(START_FEN, moves));
-    // The engine's own move would pass the limit: it is answered but not made on the board.
-    EXPECT_NE(engine->errorText().find(" was not played on the board.\n"), std::string::npos);
-    quit();
-}
-
-TEST_F(UciProgramTest, EngineMovePlayedOnItsBoard) {
-    start();
-    engine->send("position startpos moves e2e4");
-    const std::string first = last(goUntilBestmove("go depth 2"));
-    Board board = boardAfter(START_FEN, {"e2e4"});
-    expectLegalBestmove(first, board);
-    board.makeMove(Uci::receiveMove(Text::split(first)[1], board));
-    // The next "go" searches for White, after the engine's own reply.
-    const std::string second = last(goUntilBestmove("go depth 2"));
-    expectLegalBestmove(second, board);
+    for (int i = 0; i < 2; ++i) expectLegalBestmove(last(goUntilBestmove("go depth 3")), boardAfter(START_FEN, moves));
+    EXPECT_EQ(engine->errorText(0), "");
     quit();
 }
 
@@ -643,9 +624,13 @@ TEST_F(UciProgramTest, BookMovesFirst) {
     writeBook(data);
     start();
     engine->send("setoption name Ponder value true");
-    // A book move: at once, no search output, no ponder move; it is made on the engine's board.
+    // A book move: at once, no search output, no ponder move; the board stays as it was, so the
+    // book answers the same position again.
     engine->send("go wtime 60000 btime 60000");
     expectBookMove("e2e4", 1, 1);
+    engine->send("go wtime 60000 btime 60000");
+    expectBookMove("e2e4", 1, 1);
+    engine->send("position startpos moves e2e4");
     std::vector<std::string> lines = goUntilBestmove("go depth 2");
     EXPECT_GE(lines.size(), 2u);
     expectLegalBestmove(last(lines), boardAfter(START_FEN, {"e2e4"}));

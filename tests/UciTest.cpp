@@ -251,10 +251,10 @@ TEST(UciTest, SetOption) {
     const Case cases[] = {
         {"setoption name Hash value 64", 64, 8, 8, false, false},
         {"setoption name Hash value abc", 64, 8, 8, false, true},
-        {"setoption name Hash value 64 x", 64, 8, 8, false, false},
-        {"setoption name Hash value", 64, 8, 8, false, false},
+        {"setoption name Hash value 64 x", 64, 8, 8, false, true},
+        {"setoption name Hash value", 64, 8, 8, false, true},
         {"setoption name Hash value 0", 64, 8, 8, false, true},
-        {"setoption name Hash value 513", 64, 8, 8, false, true},
+        {"setoption name Hash value 65537", 64, 8, 8, false, true},
         {"setoption name Hash value -1", 64, 8, 8, false, true},
         {"setoption name Hash value 99999999999", 64, 8, 8, false, true},
         {"setoption name Hash value +2", 64, 8, 8, false, true},
@@ -263,12 +263,16 @@ TEST(UciTest, SetOption) {
         {"setoption name PawnHash value 1", 64, 32, 1, false, false},
         {"setoption name PawnHash value 2147483647", 64, 32, 1, false, true},
         {"setoption name PawnHash value x1", 64, 32, 1, false, true},
-        {"setoption name hash value 2", 64, 32, 1, false, false},  // names are case-sensitive
+        {"setoption name hash value 2", 2, 32, 1, false, false},  // names are matched in any case
+        {"setoption name HASH value 64", 64, 32, 1, false, false},
         {"setoption name Ponder value TRUE", 64, 32, 1, true, false},
-        {"setoption name Ponder value yes", 64, 32, 1, false, false},
+        {"setoption name Ponder value yes", 64, 32, 1, false, true},  // read as false, and said
         {"setoption name Ponder value True", 64, 32, 1, true, false},
-        {"setoption name Ponder value 1", 64, 32, 1, false, false},
-        {"setoption name Unknown value 5", 64, 32, 1, false, false},
+        {"setoption name Ponder value 1", 64, 32, 1, false, true},
+        {"setoption name ponder value true", 64, 32, 1, true, false},
+        {"setoption name Ponder value FALSE", 64, 32, 1, false, false},
+        {"setoption name Unknown value 5", 64, 32, 1, false, true},
+        {"setoption name", 64, 32, 1, false, true},
     };
     UciMode mode;
     for (const Case& c : cases) {
@@ -388,15 +392,19 @@ TEST(UciTest, PositionLongerThanTheHistory) {
     mode.position(line);
     const std::string err = testing::internal::GetCapturedStderr();
     const std::string out = testing::internal::GetCapturedStdout();
-    const int played = UciMode::GAME_PLY_LIMIT - 1;
+    // Every move is played; the board forgot the moves it no longer needs to take back.
     EXPECT_EQ(out, "");
-    EXPECT_EQ(err, std::string("Error: the game is too long; moves from ") + cycle[played % 4] + " on were not played.\n");
-    EXPECT_EQ(mode.board.historyIndex, played);
+    EXPECT_EQ(err, "");
+    EXPECT_LT(mode.board.historyIndex, UciMode::GAME_PLY_LIMIT);
     Board expected;
     expected.setupStart();
-    for (int i = 0; i < played % 4; ++i) expected.makeMove(Uci::receiveMove(cycle[i], expected));
+    for (int i = 0; i < total % 4; ++i) expected.makeMove(Uci::receiveMove(cycle[i], expected));
     EXPECT_EQ(mode.board.zobristKey, expected.zobristKey);
     EXPECT_EQ(mode.board.toMove, expected.toMove);
+    EXPECT_EQ(mode.board.movesFifty, total);
+    EXPECT_EQ(mode.board.movesFull, 1 + total / 2);
+    // The game's positions are in the repetition table: the last one came many times before.
+    EXPECT_TRUE(Settings::getInstance().getRepTable().repExists(expected.zobristKey));
 
     // The next line starts a game afresh.
     mode.position("position startpos moves e2e4 e7e5");

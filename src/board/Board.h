@@ -113,6 +113,10 @@ public:
     // Setting the mode the board already has changes nothing.
     void setChess960(bool on);
 
+    // The moves made so far can no longer be taken back; the position, its counters and keys stay.
+    // A game longer than the history goes on this way, with room for the search's path.
+    void forgetHistory() { historyIndex = 0; }
+
     // Making and unmaking moves (no legality test; the caller tests the king afterwards).
     [[gnu::always_inline]] void makeMove(int move);
     [[gnu::always_inline]] void unmakeMove(int move);

@@ -8,6 +8,9 @@
 #include "engine/SearchThread.h"
 #include "engine/Tablebases.h"
 #include "engine/TimeControl.h"
+#include "platform/Platform.h"
+#include "transtable/RepTable.h"
+#include "transtable/Tables.h"
 
 // A helper: its search state and the thread that runs it. `seen` is the last search it was
 // woken for.
@@ -43,14 +46,22 @@ void Engine::sortMoves(Move* moves, int start, int end) {
 Engine::Engine(Tables& tables, SearchHost& searchHost)
     : tables_(tables), host(searchHost), main(std::make_unique<SearchThread>(0, this, tables, &searchHost)) {}
 
-Engine::~Engine() { stopHelperThreads(); }
+Engine::~Engine() {
+    waitForHelpers();
+    stopHelperThreads();
+}
 
 void Engine::setThreads(int count) {
     if (count < THREADS_MIN || count > THREADS_MAX)
         throw std::invalid_argument("Threads must be between " + std::to_string(THREADS_MIN) + " and " +
                                     std::to_string(THREADS_MAX));
     if (count == threads()) return;
+    waitForHelpers();
     stopHelperThreads();
+    if (count > 1 && !rootBoard) {
+        rootBoard = std::make_unique<Board>();
+        rootGame = std::make_unique<RepTable>(1);
+    }
     for (int i = 1; i < count; ++i) {
         auto helper = std::make_unique<Helper>();
         helper->search = std::make_unique<SearchThread>(i, this, tables_, nullptr);
@@ -78,6 +89,9 @@ void Engine::stopHelperThreads() {
 
 // A helper's life: parked until a search wakes it or the engine lets it go.
 void Engine::helperLoop(Helper& helper) {
+    // Below the main thread: with more threads than free cores, the thread that keeps the clock
+    // still gets the processor when its time is up.
+    Platform::lowerThreadPriority();
     std::unique_lock<std::mutex> lock(mutex);
     while (true) {
         wake.wait(lock, [&] { return quitting || generation != helper.seen; });
@@ -105,6 +119,7 @@ std::int64_t Engine::helperTablebaseHits() const {
 std::int64_t Engine::nodes() const { return main->nodes() + helperNodes(); }
 
 void Engine::forgetSearches() {
+    waitForHelpers();
     main->forgetDepth();
     for (auto& helper : helpers) {
         helper->search->forgetDepth();
@@ -123,6 +138,7 @@ const SearchResult& Engine::search(Board& board, int depth, int timeLeft, int in
 }
 
 const SearchResult& Engine::search(Board& board, const Limits& given) {
+    waitForHelpers();
     // A root the endgame tables cover is searched only over the moves that keep its result.
     Limits ranked;
     bool byTables = false;
@@ -134,8 +150,11 @@ const SearchResult& Engine::search(Board& board, const Limits& given) {
     if (helpers.empty()) {
         main->search(board, limits);
     } else {
-        // The helpers get the position before the main thread's search path is on its board.
-        for (auto& helper : helpers) helper->search->prepareHelper(board, limits);
+        // The helpers get the position before the main thread's search path is on its board:
+        // one copy here, which each helper copies again in its own thread.
+        *rootBoard = board;
+        *rootGame = tables_.repetition();
+        for (auto& helper : helpers) helper->search->prepareHelper(*rootBoard, *rootGame, limits);
         main->clearStop();
         {
             std::lock_guard<std::mutex> lock(mutex);
@@ -144,15 +163,19 @@ const SearchResult& Engine::search(Board& board, const Limits& given) {
         }
         wake.notify_all();
         {
-            // However the main thread's search ends, no helper outlives it.
+            // However the main thread's search ends, every helper is told to stop with it; none
+            // is waited for.
             struct StopHelpers {
                 Engine& engine;
-                ~StopHelpers() { engine.stopHelpersAndWait(); }
+                ~StopHelpers() {
+                    for (auto& helper : engine.helpers) helper->search->requestStop();
+                }
             } guard{*this};
             main->searchWithHelpers(board, limits);
         }
-        if (const SearchThread* deeper = deeperHelper(limits); deeper != nullptr && !main->result().quitReceived) {
-            main->takeLine(deeper->result());
+        Handover deeper;
+        if (deeperHelper(limits, deeper) && !main->result().quitReceived) {
+            main->takeLine(deeper);
             const SearchResult& taken = main->result();
             host.reportLine({taken.best, taken.completedDepth, 0, main->reportedNodes(),
                              TimeControl::now() - taken.startTime});
@@ -162,26 +185,25 @@ const SearchResult& Engine::search(Board& board, const Limits& given) {
     return main->result();
 }
 
-void Engine::stopHelpersAndWait() {
+void Engine::waitForHelpers() {
     for (auto& helper : helpers) helper->search->requestStop();
     std::unique_lock<std::mutex> lock(mutex);
     idle.wait(lock, [&] { return busy == 0; });
 }
 
-const SearchThread* Engine::deeperHelper(const Limits& limits) const {
+bool Engine::deeperHelper(const Limits& limits, Handover& deeper) const {
     // Several lines are the main thread's alone.
-    if (limits.multiPV > 1) return nullptr;
-    const SearchThread* best = nullptr;
+    if (limits.multiPV > 1) return false;
+    bool found = false;
     int bestDepth = main->result().completedDepth;
     for (const auto& helper : helpers) {
-        const SearchThread& h = *helper->search;
-        const SearchResult& r = h.result();
+        const Handover r = helper->search->handedOver();
         if (r.best.line[0] == 0) continue;
-        if (r.completedDepth > bestDepth ||
-            (best != nullptr && r.completedDepth == bestDepth && r.best.eval > best->result().best.eval)) {
-            best = &h;
-            bestDepth = r.completedDepth;
+        if (r.depth > bestDepth || (found && r.depth == bestDepth && r.best.eval > deeper.best.eval)) {
+            deeper = r;
+            found = true;
+            bestDepth = r.depth;
         }
     }
-    return best;
+    return found;
 }

@@ -13,6 +13,7 @@
 #include "engine/SearchTypes.h"
 
 class Board;
+class RepTable;
 class SearchThread;
 class Tables;
 class Tablebases;
@@ -23,7 +24,10 @@ class Tablebases;
 // parked on a condition variable between searches (they use no processor time then); each
 // search wakes them on the same root, and they search it with the main thread through the shared
 // transposition table until the main thread stops them. The answer is the main thread's, unless
-// a helper completed a deeper iteration.
+// a helper completed a deeper iteration: each helper hands its last completed line over under a
+// lock, and the main thread reads those the moment it decides, asks the helpers to stop and
+// returns without waiting for them to unwind. Every other call (the next search included) first
+// waits until they are idle, and so must a caller before it changes the tables.
 //
 // With one thread nothing but the main thread exists, and the search is the single-threaded one.
 // The tables and the host are the front end's; the engine keeps references to both.
@@ -54,6 +58,13 @@ public:
         int getSecondary(int ply) const { return secondaryKillerss[ply]; }
     };
 
+    // A helper's last completed iteration, handed to the main thread under the helper's lock: the
+    // main thread reads it while the helper may still be searching or unwinding.
+    struct Handover {
+        LineEval best{};
+        int depth = 0;
+    };
+
     Engine(Tables& tables, SearchHost& host);
     // Stops and joins the helpers.
     ~Engine();
@@ -66,6 +77,9 @@ public:
     // The result stays as it is until the next search. "quit" during the search stops every
     // thread and comes back in the result: ending the program is the front end's business.
     const SearchResult& search(Board& board, const Limits& limits);
+    // Returns once the helpers of the last search have stopped: before the tables are resized or
+    // cleared, and before the program ends.
+    void waitForHelpers();
 
     // THREADS_MIN..THREADS_MAX search threads, the main thread included; between searches only.
     // Throws std::invalid_argument outside the range, and keeps the threads it had.
@@ -96,16 +110,18 @@ private:
     void helperLoop(Helper& helper);
     // Ends the threads of the helpers (they must be idle) and forgets them.
     void stopHelperThreads();
-    // Stops the helpers' search and waits until every one is idle again.
-    void stopHelpersAndWait();
-    // The deeper completed result of a helper, or nullptr when the main thread's stands.
-    const SearchThread* deeperHelper(const Limits& limits) const;
+    // The deeper completed line a helper has handed over; false when the main thread's stands.
+    bool deeperHelper(const Limits& limits, Handover& deeper) const;
 
     Tables& tables_;
     SearchHost& host;
     const Tablebases* tablebases_ = nullptr;
     std::unique_ptr<SearchThread> main;
     std::vector<std::unique_ptr<Helper>> helpers;
+    // The position and the game's repetition table the helpers copy at the start of a search,
+    // unchanged until they are idle again.
+    std::unique_ptr<Board> rootBoard;
+    std::unique_ptr<RepTable> rootGame;
     // Guards generation, busy and quitting: the helpers wait on `wake` for a new generation (a
     // search) or for quitting, and the main thread on `idle` for busy to reach 0.
     std::mutex mutex;

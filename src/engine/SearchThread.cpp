@@ -17,6 +17,8 @@
 
 using D = Definitions;
 
+static_assert(TranspositionTable::MATE_BOUND == Search::MATE_THRESHOLD, "the table knows mate scores as the search does");
+
 namespace {
 
 constexpr int ONE_PLY = 16;
@@ -127,19 +129,25 @@ void SearchThread::clearOwnTables() {
     if (ownPawn) ownPawn->clear();
 }
 
-void SearchThread::prepareHelper(const Board& position, const Limits& limits) {
-    *helperBoard = position;
+void SearchThread::prepareHelper(const Board& position, const RepTable& game, const Limits& limits) {
+    rootPosition = &position;
+    rootGame = &game;
     *helperLimits = limits;
-    // The game so far and nothing of a search path: the main thread has not started yet.
-    *ownRep = tables.repetition();
-    // A table resized since the last search is followed at its new size, empty.
-    if (ownEval->HASHSIZE != tables.evaluation().HASHSIZE) *ownEval = EvalTable(tables.evaluationMegabytes());
-    if (ownPawn->HASHSIZE != tables.pawn().HASHSIZE) *ownPawn = PawnTable(tables.pawnMegabytes());
     stopSearch.store(false, std::memory_order_relaxed);
     published.store(0, std::memory_order_relaxed);
+    std::lock_guard<std::mutex> lock(handoverLock);
+    handover = Handover();
 }
 
 void SearchThread::searchAsHelper() {
+    // The copies are made here, in every helper's own thread at once, not one after the other
+    // by the main thread before its search.
+    *helperBoard = *rootPosition;
+    // The game so far and nothing of a search path.
+    *ownRep = *rootGame;
+    // A table resized since the last search is followed at its new size, empty.
+    if (ownEval->HASHSIZE != tables.evaluation().HASHSIZE) *ownEval = EvalTable(tables.evaluationMegabytes());
+    if (ownPawn->HASHSIZE != tables.pawn().HASHSIZE) *ownPawn = PawnTable(tables.pawnMegabytes());
     think(*helperBoard, *helperLimits);
     published.store(totalNodesSearched + nodesSearched, std::memory_order_relaxed);
 }
@@ -176,9 +184,14 @@ int SearchThread::shownScore(int score) const {
     return tbRootScore;
 }
 
-void SearchThread::takeLine(const SearchResult& deeper) {
+void SearchThread::takeLine(const Handover& deeper) {
     result_.best = deeper.best;
-    result_.completedDepth = deeper.completedDepth;
+    result_.completedDepth = deeper.depth;
+}
+
+SearchThread::Handover SearchThread::handedOver() const {
+    std::lock_guard<std::mutex> lock(handoverLock);
+    return handover;
 }
 
 bool SearchThread::shouldWeStop() {
@@ -189,12 +202,19 @@ bool SearchThread::shouldWeStop() {
     }
     const std::int64_t t = TimeControl::now();
     if (timeControl.mustStop(t, [this] { return reportedNodes() + nodesSearched; })) return true;
-    // The input once a millisecond at most: a look costs the host a system call.
-    if (!timeControl.readsInput() || t == lastInputPoll) return false;
+    // The input once a millisecond at most: a look costs the host a system call. Once a stop has
+    // been read, what follows it is the front end's.
+    if (!timeControl.readsInput() || t == lastInputPoll || timeControl.stopPending()) return false;
     lastInputPoll = t;
     switch (host->poll()) {
         case HostSignal::STOP:
             result_.stopReceived = true;
+            // Before the first iteration has completed there is no searched move to answer with:
+            // the iteration finishes first, within its limit.
+            if (result_.completedDepth == 0) {
+                timeControl.deferStop();
+                return false;
+            }
             return true;
         case HostSignal::PONDERHIT:
             timeControl.ponderhit();
@@ -280,11 +300,12 @@ const SearchResult& SearchThread::think(Board& board, const Limits& limits) {
     Move* root = searchMoves[0].data();
     if (board.gen_allLegalMoves(root, 0) == 0) return result_;
 
-    const std::int64_t startTime = TimeControl::now();
+    const std::int64_t startTime = limits.startTime != 0 ? limits.startTime : TimeControl::now();
     lastInputPoll = startTime - 1;
     nextTimeCheck = POLL_INTERVAL;
     uciExtras = limits.uciExtras;
     multiPV = std::clamp(limits.multiPV, 1, MULTIPV_MAX);
+    linesShown = limits.linesShown > 0 ? std::min(limits.linesShown, multiPV) : multiPV;
     selDepth = 0;
     lastCurrmoveLine = 0;
     if (index == 0) {
@@ -370,6 +391,9 @@ const SearchResult& SearchThread::think(Board& board, const Limits& limits) {
         if (index == 0) {
             reportExtras();
             reportLine(result_.best, 0);
+        } else {
+            std::lock_guard<std::mutex> lock(handoverLock);
+            handover = Handover{result_.best, current_depth};
         }
 
         alpha = score - ASPIRATION_WINDOW;
@@ -437,7 +461,9 @@ void SearchThread::iterateMultiPV(Board& board) {
         result_.lineCount = lines;
         result_.completedDepth = current_depth;
         reportExtras();
-        for (int i = 0; i < lines; ++i) reportLine(multiLines[i], i + 1);
+        // The lines asked to be shown, the best first; one alone is shown as a one-line search's.
+        const int shown = std::min(lines, linesShown);
+        for (int i = 0; i < shown; ++i) reportLine(multiLines[i], linesShown > 1 ? i + 1 : 0);
         if (finishAfterIteration(result_.best.eval)) return;
         ++current_depth;
         selDepth = 0;
@@ -554,7 +580,8 @@ bool SearchThread::tryMove(Board& board, Node& node, int m, bool quietPhase) {
 
     historyBetaHits[from][to] += node.depth;
     if (!stopped())
-        transpositionTable->record(node.key, node.plies, TranspositionTable::HASH_LOWER, score, m);
+        transpositionTable->record(node.key, node.plies, TranspositionTable::HASH_LOWER,
+                                   TranspositionTable::scoreToTable(score, node.ply), m);
     searchMoves[node.ply][0].move = m;
     repTable->removeRep(node.key);
     if (Move::capture(m) == D::EMPTY_SQUARE) killers.addKiller(node.ply, m);
@@ -594,7 +621,7 @@ int SearchThread::alphaBeta(Board& board, int depth, int alpha, int beta, bool a
     TranspositionTable::Entry entry;
     if (tt.find(key, entry) && entry.word != 0 && TranspositionTable::depthOf(entry.word) >= plies) {
         const int flag = TranspositionTable::flagOf(entry.word);
-        const int eval = TranspositionTable::evalOf(entry.word);
+        const int eval = TranspositionTable::scoreFromTable(TranspositionTable::evalOf(entry.word), ply);
         if (flag == TranspositionTable::HASH_EXACT || (flag == TranspositionTable::HASH_UPPER && eval <= alpha) ||
             (flag == TranspositionTable::HASH_LOWER && eval >= beta)) {
             searchMoves[ply][0].move = entry.move;
@@ -729,7 +756,8 @@ int SearchThread::alphaBeta(Board& board, int depth, int alpha, int beta, bool a
     }
 
     if (node.movesSearched > 0) {
-        if (!stopped()) tt.record(key, plies, node.boundKind, node.bestScore, node.bestMove);
+        if (!stopped())
+            tt.record(key, plies, node.boundKind, TranspositionTable::scoreToTable(node.bestScore, ply), node.bestMove);
         row[0].move = node.bestMove;
         rep.removeRep(key);
         return node.alpha;

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -40,6 +41,7 @@ class TranspositionTable;
 class SearchThread {
 public:
     using KillerMoves = Engine::KillerMoves;
+    using Handover = Engine::Handover;
     using Row = std::array<Move, Search::ROW_SIZE>;
     static constexpr int LINE_LENGTH = Search::LINE_LENGTH;
     static constexpr int MAX_PLY = Search::MAX_PLY;
@@ -61,14 +63,17 @@ public:
     // The same beside helpers: the stop flag was cleared before they were woken, and a helper
     // that completes the depth asked for may have set it already.
     const SearchResult& searchWithHelpers(Board& board, const Limits& limits);
-    // A helper's part: before it is woken, the caller hands it the position and the limits
-    // (only the root moves of the limits count), then it searches its own board until stopped.
-    void prepareHelper(const Board& position, const Limits& limits);
+    // A helper's part: before it is woken, the caller hands it the position, the game's
+    // repetition table and the limits (only the root moves of the limits count); `position` and
+    // `game` stay unchanged until the helper is idle again. Woken, it copies them in its own
+    // thread and searches its own board until stopped.
+    void prepareHelper(const Board& position, const RepTable& game, const Limits& limits);
     void searchAsHelper();
-    // The main thread's result after the pool is done: the node count of every thread.
+    Handover handedOver() const;
+    // The main thread's result once it has decided: the node count of every thread so far.
     void finishResult();
     // Takes a helper's deeper line as the answer.
-    void takeLine(const SearchResult& deeper);
+    void takeLine(const Handover& deeper);
     const SearchResult& result() const { return result_; }
 
     // The search proper.
@@ -139,6 +144,8 @@ private:
     // leave the moves of the earlier lines past it.
     int rootSearchCount = 0;
     int multiPV = 1;
+    // Of the lines searched, those reported.
+    int linesShown = 1;
     // The deepest ply the current iteration reached, quiescence included.
     int selDepth = 0;
     std::int64_t lastCurrmoveLine = 0;
@@ -167,7 +174,13 @@ private:
     Engine* owner;
     Tables& tables;
     SearchHost* host;
-    // A helper's position and limits, and its own tables.
+    // A helper's completed line for the main thread, guarded by handoverLock.
+    mutable std::mutex handoverLock;
+    Handover handover{};
+    // A helper's position and limits (copied from rootPosition, which the engine keeps), and its
+    // own tables (the repetition table copied from rootGame).
+    const Board* rootPosition = nullptr;
+    const RepTable* rootGame = nullptr;
     std::unique_ptr<Board> helperBoard;
     std::unique_ptr<Limits> helperLimits;
     std::unique_ptr<RepTable> ownRep;

@@ -62,7 +62,9 @@ struct Limits {
     bool ponder = false;
     bool pollInput = false;    // read "stop", "isready" and "quit" even at a fixed depth
     bool uciExtras = false;    // also report the seldepth and hashfull line and the root-move lines
-    int multiPV = 1;           // root lines reported per iteration
+    std::int64_t startTime = 0;  // when the clock of the move started (TimeControl::now); 0: at the search's start
+    int multiPV = 1;           // root lines searched per iteration
+    int linesShown = 0;        // of them, the lines reported (the best first); 0 means all
     // Root moves to search; none means all. Moves not legal in the position are left out.
     std::array<int, Search::ROW_SIZE> searchMoves{};
     int searchMovesCount = 0;

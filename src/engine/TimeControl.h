@@ -32,6 +32,17 @@ public:
     // depth asked for is what it reports reaching.
     void startHelper(const Limits& limits, std::int64_t startTime);
     void ponderhit() { ponder = false; }
+    // A "stop" before the first iteration has completed: that iteration may finish, so that the
+    // answer is a searched move, but only within the search's budget: the hard limit of a timed
+    // search, the first STOP_GRACE milliseconds of an untimed or pondering one. Past that the poll
+    // ends the search (at once when the stop came later). Later calls change nothing.
+    void deferStop() {
+        if (stopDeferred) return;
+        stopDeferred = true;
+        deferredLimit = timed && !ponder ? hardLimit : STOP_GRACE;
+    }
+    // A stop is waiting for the first iteration: the input that follows it is the front end's.
+    bool stopPending() const { return stopDeferred; }
 
     bool pondering() const { return ponder; }
     std::int64_t startTime() const { return start_; }
@@ -45,6 +56,7 @@ public:
     // every thread's count and is asked only under a node limit.
     template <class Nodes>
     bool mustStop(std::int64_t t, Nodes nodes) const {
+        if (stopDeferred && t - start_ > deferredLimit) return true;
         if (ponder) return false;
         if (timed && t - start_ > hardLimit) return true;
         return nodeLimit > 0 && nodes() >= nodeLimit;
@@ -53,6 +65,7 @@ public:
     // The rule after an iteration of `depth` plies completed with `score`.
     template <class Nodes>
     bool finishAfterIteration(int score, int depth, Nodes nodes) const {
+        if (stopDeferred) return true;
         if (ponder) return false;
         const std::int64_t elapsed = now() - start_;
         // At or past the limit: a negative limit, or one a pondering search went past before
@@ -70,6 +83,7 @@ public:
 
 private:
     static constexpr double SOFT_TIME_FRACTION = 0.9;
+    static constexpr int STOP_GRACE = 1000;
 
     std::int64_t start_ = 0;
     int timeForThisMove = 0;
@@ -84,4 +98,7 @@ private:
     int mateLimit = 0;
     bool polling = false;
     bool readInput = false;
+    bool stopDeferred = false;
+    // Elapsed milliseconds after which a deferred stop ends the search.
+    std::int64_t deferredLimit = 0;
 };

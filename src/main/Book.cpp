@@ -19,6 +19,7 @@ constexpr int E8 = 116;
 
 std::unique_ptr<Book> instance;
 std::string lastRefusal;
+std::string bookPath = Book::FILE_NAME;
 
 std::uint64_t splitmix64(std::uint64_t x) {
     x += 0x9E3779B97F4A7C15ull;
@@ -61,7 +62,7 @@ Book* Book::getInstance() {
     // the next call.
     if (!instance) {
         lastRefusal.clear();
-        std::unique_ptr<Book> book = openFile(FILE_NAME);
+        std::unique_ptr<Book> book = openFile(bookPath);
         if (book) {
             lastRefusal = book->checkFormat();
             if (lastRefusal.empty()) instance = std::move(book);
@@ -71,6 +72,14 @@ Book* Book::getInstance() {
 }
 
 const std::string& Book::refusal() { return lastRefusal; }
+
+const std::string& Book::fileName() { return bookPath; }
+
+void Book::setFileName(const std::string& path) {
+    bookPath = path;
+    instance.reset();
+    lastRefusal.clear();
+}
 
 std::string Book::checkFormat() {
     if (fileLen % RECORD_SIZE != 0)

@@ -15,11 +15,16 @@ class Book {
 public:
     static constexpr const char* FILE_NAME = "performance.bin";
 
-    // The book opened from "performance.bin" in the working directory; nullptr when it cannot be
-    // opened or is no Polyglot book (a later call tries again).
+    // The book opened from the book file (the "Book File" option, "performance.bin" unless set),
+    // a path relative to the working directory; nullptr when it cannot be opened or is no Polyglot
+    // book (a later call tries again).
     static Book* getInstance();
-    // Why "performance.bin" was refused by the last getInstance(): "" when it was used or absent.
+    // Why the book file was refused by the last getInstance(): "" when it was used or absent.
     static const std::string& refusal();
+    // The book file's path. Setting it closes the book open so far; the next getInstance() opens
+    // the new file.
+    static const std::string& fileName();
+    static void setFileName(const std::string& path);
     // Why a book file is no Polyglot book: its size is not a whole number of records, or its keys
     // are not sorted. "" for a sound book.
     std::string checkFormat();

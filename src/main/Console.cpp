@@ -151,7 +151,8 @@ void perftCommand(Board& board, const std::string& line) {
     }
     const std::optional<int> depth = numberWord(words[1], "the depth");
     if (!depth || !depthInRange(*depth)) return;
-    // A negative depth counts like depth 0: the position itself.
+    // A depth below 1 counts the position itself, as depth 0 does, and says so.
+    if (*depth < 1) std::cerr << "Note: perft depth " << *depth << " is below 1; the count is of the position itself" << std::endl;
     const std::int64_t nodes = Perft::perft(board, *depth, false);
     std::cout << nodes << std::endl;
 }
@@ -299,6 +300,7 @@ void Uci::displayHelp(const std::string& command) {
     if (words.size() > 2) throw std::invalid_argument("help takes at most one command: \"" + command + "\"");
     if (words.size() == 1) {
         for (const char* text : GENERAL_HELP) std::cout << text << std::endl;
+        std::cout << "Also: board, move and chess960; \"help <command>\" tells more about any command." << std::endl;
         return;
     }
     for (const CommandHelp& help : commandHelp()) {
@@ -306,6 +308,7 @@ void Uci::displayHelp(const std::string& command) {
         for (const char* text : help.lines) std::cout << text << std::endl;
         return;
     }
+    std::cerr << "Error: there is no help for \"" << words[1] << "\"; \"help\" lists the commands" << std::endl;
 }
 
 void Uci::endProgram() {

@@ -1,5 +1,6 @@
 #include "main/Settings.h"
 
+#include <new>
 #include <stdexcept>
 #include <string>
 
@@ -13,6 +14,18 @@ void checkRange(const char* name, int megabytes, int low, int high) {
     if (megabytes < low || megabytes > high) {
         throw std::invalid_argument(std::string(name) + " must be between " + std::to_string(low) + " and " +
                                     std::to_string(high) + " megabytes");
+    }
+}
+
+// Builds a table with `resize`; the memory refused leaves the old table in use.
+template <class Resize>
+void allocateTable(const char* name, int megabytes, int oldMegabytes, Resize resize) {
+    try {
+        resize();
+    } catch (const std::bad_alloc&) {
+        throw std::invalid_argument(std::string(name) + " of " + std::to_string(megabytes) +
+                                    " megabytes cannot be allocated on this machine; the table of " +
+                                    std::to_string(oldMegabytes) + " megabytes stays");
     }
 }
 
@@ -36,17 +49,17 @@ void Settings::useDefaultTables() {
 
 void Settings::setTranspositionTableSize(int megabytes) {
     checkRange("Hash", megabytes, TT_MIN, TT_MAX);
-    tables.resizeTransposition(megabytes);
+    allocateTable("Hash", megabytes, getTt_size(), [&] { tables.resizeTransposition(megabytes); });
 }
 
 void Settings::setEvalTableSize(int megabytes) {
     checkRange("EvalHash", megabytes, EVAL_MIN, EVAL_MAX);
-    tables.resizeEvaluation(megabytes);
+    allocateTable("EvalHash", megabytes, getEval_size(), [&] { tables.resizeEvaluation(megabytes); });
 }
 
 void Settings::setPawnTableSize(int megabytes) {
     checkRange("PawnHash", megabytes, PAWN_MIN, PAWN_MAX);
-    tables.resizePawn(megabytes);
+    allocateTable("PawnHash", megabytes, getPawn_size(), [&] { tables.resizePawn(megabytes); });
 }
 
 void Settings::setMoveOverhead(int milliseconds) {

@@ -10,7 +10,9 @@ class Book;
 // size setters, so references handed out stay valid.
 class Settings {
 public:
-    static constexpr int TT_MIN = 1, TT_MAX = 512;
+    // Up to 64 GB of search table, for analysis machines; a size the machine cannot give is
+    // refused and the old table stays.
+    static constexpr int TT_MIN = 1, TT_MAX = 65536;
     static constexpr int EVAL_MIN = 1, EVAL_MAX = 32;
     static constexpr int PAWN_MIN = 1, PAWN_MAX = 32;
     static constexpr int TT_DEFAULT = 16, EVAL_DEFAULT = 8, PAWN_DEFAULT = 8;
@@ -42,8 +44,8 @@ public:
     int getMoveOverhead() const { return moveOverhead; }
 
     // Each setter builds a new, empty table, even for an unchanged size. A size outside the
-    // supported range throws std::invalid_argument with a message naming the range; the old
-    // table stays.
+    // supported range, or one the system cannot give, throws std::invalid_argument with a message
+    // that says so; the old table stays.
     void setTranspositionTableSize(int megabytes);
     void setEvalTableSize(int megabytes);
     void setPawnTableSize(int megabytes);

@@ -40,6 +40,45 @@ std::string decisionLine(const Limits& search, bool infinite) {
            (infinite ? "1" : "0");
 }
 
+// Option names are matched without regard to case, as the protocol has it.
+bool sameName(const std::string& name, const char* option) {
+    std::size_t i = 0;
+    for (; i < name.size() && option[i] != '\0'; ++i) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        if (lower(name[i]) != lower(option[i])) return false;
+    }
+    return i == name.size() && option[i] == '\0';
+}
+
+// A check option's value: "true" or "false" in any case. Any other word reads as false, as it
+// always has, and is reported.
+bool optionCheck(const std::string& name, const std::string& value) {
+    const bool on = Text::parseBool(value);
+    if (!on && !sameName(value, "false"))
+        std::cerr << "Failure when parsing set option: " << name << " takes true or false, not \"" << value
+                  << "\"; read as false" << std::endl;
+    return on;
+}
+
+// The castling field of a FEN the board reads in standard chess: true when it holds rights that
+// only Chess960 reads, rooks named by their files, or a right of a king that stands on its first
+// rank away from the e-file.
+bool chess960OnlyCastling(const std::string& fen, const Board& board) {
+    const std::vector<std::string> fields = Text::split(fen);
+    if (fields.size() < 3) return false;
+    using D = Definitions;
+    for (const char c : fields[2]) {
+        if ((c >= 'A' && c <= 'H') || (c >= 'a' && c <= 'h')) return true;
+        const bool white = c == 'K' || c == 'Q';
+        if (!white && c != 'k' && c != 'q') continue;
+        const int firstRank = white ? 0 : 112;
+        const int king = white ? D::W_KING : D::B_KING;
+        for (int file = 0; file < 8; ++file)
+            if (file != 4 && board.boardArray[firstRank + file] == king) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 [[noreturn]] void Uci::uci() {
@@ -90,9 +129,14 @@ UciMode::UciMode() : host(Uci::reader), engine(Settings::getInstance().getTables
 
 void UciMode::printGreeting() {
     printLine("");
+    printUciAnswer();
+}
+
+void UciMode::printUciAnswer() {
     printLine(ID_NAME);
     printLine(ID_AUTHOR);
-    printLine("option name Hash type spin default 16 min 1 max 512");
+    printLine("option name Hash type spin default " + std::to_string(Settings::TT_DEFAULT) + " min " +
+              std::to_string(Settings::TT_MIN) + " max " + std::to_string(Settings::TT_MAX));
     printLine("option name EvalHash type spin default 8 min 1 max 32");
     printLine("option name PawnHash type spin default 8 min 1 max 32");
     printLine("option name Ponder type check default false");
@@ -107,6 +151,7 @@ void UciMode::printGreeting() {
     printLine("option name UCI_Chess960 type check default false");
     printLine("option name Threads type spin default 1 min " + std::to_string(Engine::THREADS_MIN) + " max " +
               std::to_string(Engine::THREADS_MAX));
+    printLine(std::string("option name Book File type string default ") + Book::FILE_NAME);
     // Announced by every build, so that a GUI's settings carry over; a build without the tables
     // says so when a path is set.
     printLine("option name SyzygyPath type string default <empty>");
@@ -122,109 +167,131 @@ void UciMode::printGreeting() {
 
 void UciMode::handleLine(const std::string& line) {
     // The tests do not exclude one another: each line meets all of them in turn.
+    bool known = false;
     if (line == "uci") {
-        printLine(ID_NAME);
-        printLine(ID_AUTHOR);
-        printLine("uciok");
+        printUciAnswer();
+        known = true;
     }
-    if (line == "isready") printLine("readyok");
+    if (line == "isready") {
+        printLine("readyok");
+        known = true;
+    }
     if (line == "quit") Uci::endProgram();
-    if (line == "debug on") debug = true;
-    if (line == "debug off") debug = false;
-    if (Text::startsWith(line, "setoption")) setOption(line);
-    if (line == "ucinewgame") newGame();
-    if (Text::startsWith(line, "position")) position(line);
-    if (Text::startsWith(line, "go")) go(line);
+    if (line == "debug on") {
+        debug = true;
+        known = true;
+    }
+    if (line == "debug off") {
+        debug = false;
+        known = true;
+    }
+    if (Text::startsWith(line, "setoption")) {
+        setOption(line);
+        known = true;
+    }
+    if (line == "ucinewgame") {
+        newGame();
+        known = true;
+    }
+    if (Text::startsWith(line, "position")) {
+        position(line);
+        known = true;
+    }
+    if (Text::startsWith(line, "go")) {
+        go(line);
+        known = true;
+    }
+    // Commands of the protocol with nothing to do here, and blank lines, pass silently; anything
+    // else is named on the error stream, which hosts keep apart from the answers.
+    if (!known && !line.empty() && line != "stop" && line != "ponderhit" &&
+        line.rfind("register", 0) != 0)
+        std::cerr << "Unknown command: \"" << line << "\"" << std::endl;
 }
 
 void UciMode::setOption(const std::string& line) {
+    // The helpers of the last search may still be unwinding, and an option may change the tables
+    // they search with.
+    engine.waitForHelpers();
     const std::vector<std::string> words = Text::split(line);
     Settings& settings = Settings::getInstance();
-    // Options of more than one word: the name runs from "name" to "value", the value is the rest.
+    // The name runs from "name" to "value", the value is the rest. A line of five words names its
+    // option third and its value fifth, whatever its second and fourth words.
+    std::string name;
+    std::string value;
+    std::size_t valueWords = 0;
     if (words.size() >= 3 && words[1] == "name") {
-        std::string longName;
-        std::string longValue;
         std::size_t i = 2;
-        for (; i < words.size() && words[i] != "value"; ++i) longName += (longName.empty() ? "" : " ") + words[i];
-        for (++i; i < words.size(); ++i) longValue += (longValue.empty() ? "" : " ") + words[i];
-        try {
-            if (longName == "Move Overhead") {
-                settings.setMoveOverhead(optionNumber(longValue));
-                return;
-            }
-            if (longName == "MultiPV") {
-                const int lines = optionNumber(longValue);
-                if (lines < 1 || lines > MULTIPV_MAX)
-                    throw std::invalid_argument("MultiPV must be between 1 and " + std::to_string(MULTIPV_MAX));
-                multiPV = lines;
-                return;
-            }
-            if (longName == "UCI_LimitStrength") {
-                strength.limited = Text::parseBool(longValue);
-                return;
-            }
-            if (longName == "UCI_Elo") {
-                strength.setElo(optionNumber(longValue));
-                return;
-            }
-            // Not announced: fixes the weaker levels' choices, so that tests can repeat them.
-            if (longName == "Skill Seed") {
-                const std::optional<std::int64_t> seed = Text::parseInt64(longValue);
-                if (!seed || *seed < 0) throw std::invalid_argument("\"" + longValue + "\" is not a seed");
-                strength.setSeed(static_cast<std::uint64_t>(*seed));
-                return;
-            }
-            if (longName == "SyzygyPath") {
-                // GUIs send the announced default for "no path".
-                const std::string path = longValue == "<empty>" ? std::string() : longValue;
-                for (const std::string& text : settings.getTablebases().load(path)) printLine(text);
-                return;
-            }
-            if (longName == "SyzygyProbeDepth") {
-                settings.getTablebases().setProbeDepth(optionNumber(longValue));
-                return;
-            }
-            if (longName == "Syzygy50MoveRule") {
-                settings.getTablebases().setRule50(Text::parseBool(longValue));
-                return;
-            }
-            if (longName == "SyzygyProbeLimit") {
-                settings.getTablebases().setProbeLimit(optionNumber(longValue));
-                return;
-            }
-            if (longName == "Clear Hash") {
-                settings.clearHash();
-                // A fresh program's search: nothing of the last one is left.
-                engine.forgetSearches();
-                return;
-            }
-        } catch (const std::exception& e) {
-            std::cerr << "Failure when parsing set option: " << e.what() << std::endl;
-            return;
-        }
+        for (; i < words.size() && words[i] != "value"; ++i) name += (name.empty() ? "" : " ") + words[i];
+        for (++i; i < words.size(); ++i, ++valueWords) value += (value.empty() ? "" : " ") + words[i];
+    } else if (words.size() == 5) {
+        name = words[2];
+        value = words[4];
+        valueWords = 1;
+    } else {
+        std::cerr << "Failure when parsing set option: \"" << line << "\" names no option" << std::endl;
+        return;
     }
-    if (words.size() != 5) return;
-    const std::string& name = words[2];
-    const std::string& value = words[4];
     try {
-        if (name == "Threads") {
-            engine.setThreads(optionNumber(value));
-        } else if (name == "Hash") {
+        // Every option but a string takes one word.
+        if (valueWords > 1 && !sameName(name, "Book File") && !sameName(name, "SyzygyPath"))
+            throw std::invalid_argument(name + " takes one word, not \"" + value + "\"");
+        if (sameName(name, "Hash")) {
             settings.setTranspositionTableSize(optionNumber(value));
-        } else if (name == "EvalHash") {
+        } else if (sameName(name, "EvalHash")) {
             settings.setEvalTableSize(optionNumber(value));
-        } else if (name == "PawnHash") {
+        } else if (sameName(name, "PawnHash")) {
             settings.setPawnTableSize(optionNumber(value));
-        } else if (name == "Ponder") {
-            settings.setPonder(Text::parseBool(value));
-        } else if (name == "OwnBook") {
-            const bool b = Text::parseBool(value);
+        } else if (sameName(name, "Threads")) {
+            engine.setThreads(optionNumber(value));
+        } else if (sameName(name, "Ponder")) {
+            settings.setPonder(optionCheck("Ponder", value));
+        } else if (sameName(name, "OwnBook")) {
+            const bool b = optionCheck("OwnBook", value);
             useBook = b;
             ownBookOption = b;
             settings.setUseOwnBook(b);
-        } else if (name == "UCI_Chess960") {
+        } else if (sameName(name, "Book File")) {
+            // The old book is closed; the new file is opened when OwnBook is on, and asked from
+            // the next "go" on.
+            Book::setFileName(value);
+            settings.setUseOwnBook(ownBookOption);
+            useBook = settings.isUseOwnBook();
+            bookRefusalReported = false;
+        } else if (sameName(name, "UCI_Chess960")) {
             // Castling is then written as the king taking its own rook, in both directions.
-            board.setChess960(Text::parseBool(value));
+            board.setChess960(optionCheck("UCI_Chess960", value));
+        } else if (sameName(name, "Move Overhead")) {
+            settings.setMoveOverhead(optionNumber(value));
+        } else if (sameName(name, "MultiPV")) {
+            const int lines = optionNumber(value);
+            if (lines < 1 || lines > MULTIPV_MAX)
+                throw std::invalid_argument("MultiPV must be between 1 and " + std::to_string(MULTIPV_MAX));
+            multiPV = lines;
+        } else if (sameName(name, "UCI_LimitStrength")) {
+            strength.limited = optionCheck("UCI_LimitStrength", value);
+        } else if (sameName(name, "UCI_Elo")) {
+            strength.setElo(optionNumber(value));
+        } else if (sameName(name, "Skill Seed")) {
+            // Not announced: fixes the weaker levels' choices, so that tests can repeat them.
+            const std::optional<std::int64_t> seed = Text::parseInt64(value);
+            if (!seed || *seed < 0) throw std::invalid_argument("\"" + value + "\" is not a seed");
+            strength.setSeed(static_cast<std::uint64_t>(*seed));
+        } else if (sameName(name, "SyzygyPath")) {
+            // GUIs send the announced default for "no path".
+            const std::string path = value == "<empty>" ? std::string() : value;
+            for (const std::string& text : settings.getTablebases().load(path)) printLine(text);
+        } else if (sameName(name, "SyzygyProbeDepth")) {
+            settings.getTablebases().setProbeDepth(optionNumber(value));
+        } else if (sameName(name, "Syzygy50MoveRule")) {
+            settings.getTablebases().setRule50(optionCheck("Syzygy50MoveRule", value));
+        } else if (sameName(name, "SyzygyProbeLimit")) {
+            settings.getTablebases().setProbeLimit(optionNumber(value));
+        } else if (sameName(name, "Clear Hash")) {
+            settings.clearHash();
+            // A fresh program's search: nothing of the last one is left.
+            engine.forgetSearches();
+        } else {
+            throw std::invalid_argument("there is no option \"" + name + "\"");
         }
     } catch (const std::exception& e) {
         std::cerr << "Failure when parsing set option: " << e.what() << std::endl;
@@ -232,16 +299,18 @@ void UciMode::setOption(const std::string& line) {
 }
 
 void UciMode::newGame() {
+    engine.waitForHelpers();
     Settings& settings = Settings::getInstance();
     settings.getRepTable().clear();
+    gameKeys.clear();
     settings.getTranspositionTable().clear();
     useBook = settings.isUseOwnBook();
     bookRefusalReported = false;
 }
 
 void UciMode::position(const std::string& line) {
-    RepTable& repTable = Settings::getInstance().getRepTable();
-    repTable.clear();
+    Settings::getInstance().getRepTable().clear();
+    gameKeys.clear();
     if (line.find("startpos") != std::string::npos) {
         board.setupStart();
     } else {
@@ -249,6 +318,10 @@ void UciMode::position(const std::string& line) {
         if (!fen.empty()) {
             try {
                 board.inputFen(fen);
+                if (!board.chess960 && chess960OnlyCastling(fen, board))
+                    std::cerr << "Warning: the castling rights \"" << Text::split(fen)[2]
+                              << "\" are read only in Chess960, and UCI_Chess960 is off: they do not castle here"
+                              << std::endl;
             } catch (const FenError& e) {
                 // inputFen commits nothing it cannot read whole: the previous board stays.
                 std::cerr << "Error: position fen not read: " << e.what() << std::endl;
@@ -257,18 +330,30 @@ void UciMode::position(const std::string& line) {
         useBook = false;
     }
     for (const std::string& word : Text::split(Uci::extractMoves(line))) {
-        if (board.historyIndex + 1 >= GAME_PLY_LIMIT) {
-            std::cerr << "Error: the game is too long; moves from " << word << " on were not played." << std::endl;
-            break;
-        }
         const int move = Uci::receiveMove(word, board);
-        if (move != 0) {
-            board.makeMove(move);
-            repTable.recordRep(board.zobristKey);
-        } else {
-            printLine("Error in position string. Move " + word + " could not be found.");
-        }
+        if (move != 0) playGameMove(move);
+        else printLine("Error in position string. Move " + word + " could not be found.");
     }
+}
+
+void UciMode::playGameMove(int move) {
+    // The search takes back only its own moves: the game's are forgotten when room runs out.
+    if (board.historyIndex + 1 >= GAME_PLY_LIMIT) board.forgetHistory();
+    board.makeMove(move);
+    RepTable& repTable = Settings::getInstance().getRepTable();
+    // No position before a capture or a pawn move can come again: a long game keeps only those
+    // after the last one.
+    if (board.movesFifty == 0 && gameKeys.size() >= GAME_KEYS_KEPT) forgetGameKeys();
+    if (repTable.repExists(board.zobristKey)) return;
+    repTable.recordRep(board.zobristKey);
+    gameKeys.push_back(board.zobristKey);
+}
+
+void UciMode::forgetGameKeys() {
+    RepTable& repTable = Settings::getInstance().getRepTable();
+    // Last in, first out, as the table's removal needs.
+    for (auto key = gameKeys.rbegin(); key != gameKeys.rend(); ++key) repTable.removeRep(*key);
+    gameKeys.clear();
 }
 
 UciMode::GoLimits UciMode::parseGo(const std::string& line) {
@@ -280,14 +365,14 @@ UciMode::GoLimits UciMode::parseGo(const std::string& line) {
         const std::string& word = words[i];
         const bool hasValue = i + 1 < words.size();
         int* target = nullptr;
-        bool* given = nullptr;
+        bool* given = nullptr;  // set when the value was read
         if (word == "wtime") target = &limits.wtime, given = &limits.wtimeGiven;
         else if (word == "btime") target = &limits.btime, given = &limits.btimeGiven;
         else if (word == "winc") target = &limits.winc;
         else if (word == "binc") target = &limits.binc;
         else if (word == "movestogo") target = &limits.movestogo;
         else if (word == "depth") target = &limits.depth;
-        else if (word == "movetime") target = &limits.movetime;
+        else if (word == "movetime") target = &limits.movetime, given = &limits.movetimeGiven;
         else if (word == "mate") target = &limits.mate;
         if (target != nullptr || word == "nodes" || word == "ponder" || word == "infinite" || word == "searchmoves")
             inSearchMoves = false;
@@ -333,10 +418,11 @@ bool UciMode::isLegal(int move, Board& board) {
     return false;
 }
 
-void UciMode::chooseWeakerMove(const SearchResult& searched, LineEval& line) {
-    if (searched.lineCount == 0) return;
+int UciMode::chooseWeakerMove(const SearchResult& searched, LineEval& line) {
+    if (searched.lineCount == 0) return 0;
     const int chosen = strength.chooseLine(searched.lines.data(), searched.lineCount);
     line = searched.lines[chosen];
+    return chosen;
 }
 
 void UciMode::waitLikeASearch(const SearchResult& searched) {
@@ -373,6 +459,9 @@ int UciMode::chooseMove(const LineEval& line, Board& position, const SearchResul
 }
 
 void UciMode::go(const std::string& line) {
+    // The clock of the move runs from here, whatever the engine still has to do before it
+    // searches (the helpers of the last search may still be unwinding).
+    const std::int64_t received = TimeControl::now();
     const GoLimits limits = parseGo(line);
     const bool white = board.toMove == Definitions::WHITE_TO_MOVE;
     Settings& settings = Settings::getInstance();
@@ -382,6 +471,11 @@ void UciMode::go(const std::string& line) {
     search.increment = white ? limits.winc : limits.binc;
     search.clockGiven = white ? limits.wtimeGiven : limits.btimeGiven;
     search.movetime = limits.movetime;
+    // "movetime 0" (or less): at once, with the first iteration's move.
+    if (limits.movetimeGiven && limits.movetime <= 0) {
+        search.movetime = 0;
+        search.depth = 1;
+    }
     search.movesToGo = limits.movestogo;
     search.nodes = limits.nodes;
     search.mate = limits.mate;
@@ -389,11 +483,14 @@ void UciMode::go(const std::string& line) {
     search.safeClock = true;
     search.moveOverhead = settings.getMoveOverhead();
     search.pollInput = true;
+    search.startTime = received;
     search.uciExtras = true;
     search.multiPV = multiPV;
     if (strength.limited) {
-        // A level: a node budget and several lines to choose from.
+        // A level: a node budget and several lines to choose from, of which the host sees the
+        // lines MultiPV asks for.
         search.multiPV = std::max(multiPV, Strength::LINES);
+        search.linesShown = multiPV;
         const std::int64_t budget = Strength::nodesFor(strength.elo);
         search.nodes = search.nodes > 0 ? std::min(search.nodes, budget) : budget;
     }
@@ -452,30 +549,32 @@ void UciMode::go(const std::string& line) {
             result = LineEval();
         }
         if (strength.limited && searchedResult != nullptr) {
-            chooseWeakerMove(*searchedResult, result);
+            const int chosen = chooseWeakerMove(*searchedResult, result);
+            // A line the host was not shown is shown now, as the first: the move played is always
+            // one of the lines shown.
+            if (chosen >= multiPV)
+                host.reportLine({result, searchedResult->completedDepth, multiPV > 1 ? 1 : 0, searchedResult->nodes,
+                                 TimeControl::now() - searchedResult->startTime});
             if (!limits.ponder && !limits.infinite && !stopReceived && (search.clockGiven || search.movetime != 0))
                 waitLikeASearch(*searchedResult);
         }
     }
 
-    // Play the move on our own board and word the answer.
+    // Word the answer. The board stays the host's position: the move is made only to check the
+    // reply, which must be legal after it, and taken back.
     const int best = chooseMove(result, board, searched ? searchedResult : nullptr);
     int reply = best == result.line[0] ? result.line[1] : 0;
     std::string answer = "bestmove 0000";
     if (best != 0) {
         answer = "bestmove " + Move::inputNotation(best);
-        if (board.historyIndex + 1 < GAME_PLY_LIMIT) {
+        if (settings.getPonder()) {
             board.makeMove(best);
-            settings.getRepTable().recordRep(board.zobristKey);
             if (!isLegal(reply, board)) reply = 0;
             // A line cut to one move still gets a reply to ponder on.
-            if (reply == 0 && searched && settings.getPonder()) reply = ponderReply(board);
-        } else {
-            std::cerr << "Error: the game is too long; " << Move::inputNotation(best) << " was not played on the board."
-                      << std::endl;
-            reply = 0;
+            if (reply == 0 && searched) reply = ponderReply(board);
+            board.unmakeMove(best);
+            if (reply != 0) answer += " ponder " + Move::inputNotation(reply);
         }
-        if (settings.getPonder() && reply != 0) answer += " ponder " + Move::inputNotation(reply);
     }
 
     // While pondering or searching without end, "bestmove" belongs after the host's "stop" (or

@@ -13,15 +13,21 @@
 // The state of UCI mode and its handling of one input line. Uci::uci() keeps one of these for the
 // rest of the program's life and feeds it every line read while no search runs.
 //
-// Each "go" stands alone: no limit of one carries into the next. The board follows the host's
-// "position" lines and, after each "go", the engine's own move.
+// Each "go" stands alone: no limit of one carries into the next. The board is the position the
+// host's last "position" line set: a "go" answers on it and leaves it so, and a second "go" searches
+// the same position again.
+//
+// A game of any length is kept: the board forgets the moves it will never take back once its
+// history is nearly full, and once the repetition table holds GAME_KEYS_KEPT of the game's
+// positions, the next capture or pawn move drops the ones before it, which cannot come again.
 class UciMode {
 public:
     // "go infinite" hands the search this much time on both clocks.
     static constexpr int INFINITE_TIME = 99990000;
     // Game moves stay below this many plies of history, so that the search path always fits
-    // behind them.
+    // behind them: a longer game goes on with the board's history forgotten.
     static constexpr int GAME_PLY_LIMIT = Board::HISTORY_SIZE - Search::MAX_PLY;
+    static constexpr std::size_t GAME_KEYS_KEPT = 1024;
 
     // The limits of one "go" line; every value not on the line is 0.
     struct GoLimits {
@@ -34,6 +40,7 @@ public:
         int movestogo = 0;
         int depth = 0;
         int movetime = 0;
+        bool movetimeGiven = false;
         std::int64_t nodes = 0;
         int mate = 0;
         bool ponder = false;
@@ -43,14 +50,18 @@ public:
 
     UciMode();
 
-    // The ten lines printed before any input is read.
+    // The lines printed before any input is read: an empty line, then the answer to "uci".
     static void printGreeting();
+    // The answer to every "uci": the id lines, every announced option and "uciok".
+    static void printUciAnswer();
 
     // Runs every test of the main loop on the line; "quit" ends the program.
     void handleLine(const std::string& line);
     void setOption(const std::string& line);
     void newGame();
     void position(const std::string& line);
+    // Makes a move of the host's game on the board and keeps the repetition table in step.
+    void playGameMove(int move);
     // Answers with exactly one "bestmove" line; holds it back while the host still owns a
     // pondering or infinite search.
     void go(const std::string& line);
@@ -80,8 +91,11 @@ public:
     int multiPV = 1;
     // The OwnBook option as set, whether or not a book could be opened.
     bool ownBookOption = true;
-    // A refused "performance.bin" is reported once per game.
+    // A refused book file is reported once per game.
     bool bookRefusalReported = false;
+    // The keys the repetition table holds for the game, in the order recorded: the positions since
+    // the last capture or pawn move, each once.
+    std::vector<std::int64_t> gameKeys;
     static constexpr int MULTIPV_MAX = Search::MULTIPV_MAX;
     // UCI_LimitStrength and UCI_Elo, and the choice they make.
     Strength strength;
@@ -94,9 +108,11 @@ public:
     bool debug = false;
 
 private:
-    // A weaker level's move: one of the lines of the search just made. Leaves `line` alone
-    // when the search completed no iteration.
-    void chooseWeakerMove(const SearchResult& searched, LineEval& line);
+    // Drops the game's keys from the repetition table, last first.
+    void forgetGameKeys();
+    // A weaker level's move: one of the lines of the search just made, whose place it returns.
+    // Leaves `line` alone (and returns 0) when the search completed no iteration.
+    int chooseWeakerMove(const SearchResult& searched, LineEval& line);
     // A weaker level answers about when a search of the clock would: waits, reading the input,
     // until that time is reached or "stop" arrives.
     static void waitLikeASearch(const SearchResult& searched);

@@ -186,6 +186,8 @@ void* Platform::allocateLarge(std::size_t bytes, std::size_t alignment) {
     return reinterpret_cast<void*>((address + alignment - 1) & ~(static_cast<std::uintptr_t>(alignment) - 1));
 }
 
+void Platform::lowerThreadPriority() { SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL); }
+
 void Platform::freeLarge(void* memory) noexcept {
     if (memory == nullptr) return;
     // Both kinds of block are freed from the start of their reservation.
@@ -196,12 +198,41 @@ void Platform::freeLarge(void* memory) noexcept {
 #else
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <poll.h>
 #include <unistd.h>
 
 #if defined(__linux__)
 #include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#endif
+
+#if defined(__linux__)
+namespace {
+
+// The memory Linux could give now without swapping ("MemAvailable" in /proc/meminfo), in bytes;
+// 0 when it cannot be read.
+std::size_t availableMemory() {
+    std::FILE* file = std::fopen("/proc/meminfo", "r");
+    if (file == nullptr) return 0;
+    static constexpr char KEY[] = "MemAvailable:";
+    char line[256];
+    std::size_t bytes = 0;
+    while (std::fgets(line, sizeof line, file) != nullptr) {
+        if (std::strncmp(line, KEY, sizeof KEY - 1) != 0) continue;
+        char* end = nullptr;
+        const unsigned long long kilobytes = std::strtoull(line + sizeof KEY - 1, &end, 10);
+        if (end != line + sizeof KEY - 1) bytes = static_cast<std::size_t>(kilobytes) * 1024;
+        break;
+    }
+    std::fclose(file);
+    return bytes;
+}
+
+}  // namespace
 #endif
 
 void Platform::rawInput(int) {}
@@ -225,6 +256,11 @@ bool Platform::inputReady(int fd, int timeoutMs) {
 void* Platform::allocateLarge(std::size_t bytes, std::size_t alignment) {
     if (bytes > static_cast<std::size_t>(-1) - alignment) return nullptr;
     const std::size_t rounded = (bytes + alignment - 1) / alignment * alignment;
+#if defined(__linux__)
+    // Linux promises more memory than it has and ends the process when the promise is called in:
+    // a table larger than the memory free now is refused instead.
+    if (const std::size_t available = availableMemory(); available != 0 && rounded > available) return nullptr;
+#endif
     void* memory = std::aligned_alloc(alignment, rounded);
     if (memory == nullptr) return nullptr;
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
@@ -234,5 +270,17 @@ void* Platform::allocateLarge(std::size_t bytes, std::size_t alignment) {
 }
 
 void Platform::freeLarge(void* memory) noexcept { std::free(memory); }
+
+void Platform::lowerThreadPriority() {
+#if defined(__linux__)
+    // Linux gives each thread its own nice value; the thread's id names it. A refusal changes
+    // nothing.
+    constexpr int STEPS = 5;
+    const id_t self = static_cast<id_t>(syscall(SYS_gettid));
+    errno = 0;
+    const int now = getpriority(PRIO_PROCESS, self);
+    if (errno == 0) setpriority(PRIO_PROCESS, self, now + STEPS);
+#endif
+}
 
 #endif

@@ -12,7 +12,7 @@ constexpr int PV_WALK_LIMIT = 20;  // longest line collectPV follows
 }  // namespace
 
 TranspositionTable::TranspositionTable(int megabytes)
-    : HASHSIZE(megabytes * 65536),
+    : HASHSIZE(static_cast<std::int64_t>(megabytes) * 65536),
       hashtable(static_cast<std::size_t>(HASHSIZE) * 2, 0),
       slots(static_cast<std::uint64_t>(HASHSIZE)) {}
 
@@ -28,7 +28,7 @@ void TranspositionTable::record(std::int64_t key, int depth, int kind, int score
 }
 
 int TranspositionTable::hashfull() const {
-    const int sample = HASHSIZE < 1000 ? HASHSIZE : 1000;
+    const int sample = HASHSIZE < 1000 ? static_cast<int>(HASHSIZE) : 1000;
     int used = 0;
     for (int i = 0; i < sample; ++i) used += static_cast<std::uint32_t>(load(static_cast<std::size_t>(i) * 2)) != 0;
     return sample > 0 ? used * 1000 / sample : 0;

@@ -15,8 +15,11 @@ class Board;
 // depth. The entry is two 64-bit words. The data word holds the packed word in its low half and
 // the move in its high half; the packed word keeps score + 0x1FFFF in bits 0-17, a marker bit 18
 // (so a written word is never 0), the bound kind in bits 20-21 and the depth in plies from bit 22.
-// The check word is the key XOR the data word. Mate scores are stored as searched, with no
-// adjustment for the ply. Slot = key mod HASHSIZE.
+// The check word is the key XOR the data word. Slot = key mod HASHSIZE.
+//
+// Mate scores are stored relative to the node and read back relative to the root: the search
+// counts a mate from the root (a side mated at ply p scores p - 31999), the table from the
+// position stored, so that an entry means the same mate at any ply and in any later search.
 //
 // All search threads share one table without a lock: every word is read and written whole (as
 // relaxed atomics), and an entry counts as the key's only when its check word XOR its data word
@@ -27,6 +30,8 @@ public:
     static constexpr int HASH_UPPER = 1;
     static constexpr int HASH_LOWER = 2;
     static constexpr int PV_LENGTH = 128;  // size of the line collectPV returns
+    // From here on a score is a mate score (the search's threshold).
+    static constexpr int MATE_BOUND = 31000;
 
     // The two halves of a data word.
     struct Entry {
@@ -34,9 +39,11 @@ public:
         int move = 0;
     };
 
-    int HASHSIZE = 0;
+    // Entries: 65536 a megabyte, more than an int holds for the largest tables.
+    std::int64_t HASHSIZE = 0;
     std::vector<std::uint64_t, TableAllocator<std::uint64_t>> hashtable;
 
+    // Throws std::bad_alloc when the system cannot give the memory.
     explicit TranspositionTable(int megabytes);
 
     void record(std::int64_t key, int depth, int kind, int score, int move);
@@ -62,6 +69,18 @@ public:
         entry.word = static_cast<int>(static_cast<std::uint32_t>(data));
         entry.move = static_cast<int>(static_cast<std::uint32_t>(data >> 32));
         return true;
+    }
+    // A search score at `ply` as the table keeps it, and back: a mate score counts its distance
+    // from the node instead of from the root. Other scores pass unchanged.
+    static int scoreToTable(int score, int ply) {
+        if (score >= MATE_BOUND) return score + ply;
+        if (score <= -MATE_BOUND) return score - ply;
+        return score;
+    }
+    static int scoreFromTable(int score, int ply) {
+        if (score >= MATE_BOUND) return score - ply;
+        if (score <= -MATE_BOUND) return score + ply;
+        return score;
     }
     // Decoding of the packed word of an entry.
     static int depthOf(int word) { return word >> 22; }
