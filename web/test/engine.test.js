@@ -1,0 +1,107 @@
+// The engine module under node: a UCI session as a GUI holds it, and the program's signature.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert');
+const path = require('path');
+const { execFileSync } = require('child_process');
+const { Chess } = require('chess.js');
+const { Session, WEB_DIR } = require('./session.js');
+
+const OPTIONS = [
+  'option name Hash type spin default 16 min 1 max 512',
+  'option name EvalHash type spin default 8 min 1 max 32',
+  'option name PawnHash type spin default 8 min 1 max 32',
+  'option name Ponder type check default false',
+  'option name OwnBook type check default true',
+  'option name Move Overhead type spin default 30 min 0 max 5000',
+  'option name MultiPV type spin default 1 min 1 max 256',
+  'option name Clear Hash type button',
+  'option name UCI_LimitStrength type check default false',
+  'option name UCI_Elo type spin default 1500 min 1000 max 1900',
+  'option name UCI_Chess960 type check default false',
+  'option name Threads type spin default 1 min 1 max 64',
+];
+
+function legalAfter(moves, text) {
+  const game = new Chess();
+  for (const move of moves) game.move({ from: move.slice(0, 2), to: move.slice(2, 4), promotion: move[4] });
+  return game.moves({ verbose: true }).some((m) => m.lan === text);
+}
+
+test('uci names the engine and its options, isready is answered', async () => {
+  const session = new Session();
+  try {
+    // The greeting comes before any input is read; "uci" repeats the names.
+    await session.next('uciok');
+    assert.deepStrictEqual(session.lines.filter((l) => l.startsWith('option ')), OPTIONS);
+    session.send('uci');
+    assert.strictEqual(await session.next((l) => l.startsWith('id name')), 'id name Varnolt v1.0 JA');
+    await session.next('uciok');
+    session.send('isready');
+    await session.next('readyok');
+  } finally {
+    session.close();
+  }
+});
+
+test('a position with moves, go movetime 200: a legal move in about the time', async () => {
+  const session = new Session();
+  try {
+    const moves = ['e2e4', 'e7e5', 'g1f3', 'b8c6', 'f1b5'];
+    session.send('position startpos moves ' + moves.join(' '));
+    const start = Date.now();
+    session.send('go movetime 200');
+    const answer = await session.next((l) => l.startsWith('bestmove '));
+    const took = Date.now() - start;
+    const move = answer.split(' ')[1];
+    assert.ok(legalAfter(moves, move), `${move} is not legal after ${moves.join(' ')}`);
+    assert.ok(took >= 150 && took < 1500, `answered after ${took} ms`);
+    assert.deepStrictEqual(session.errors, []);
+  } finally {
+    session.close();
+  }
+});
+
+test('stop during go infinite is answered within 0.3 s, isready within the search too', async () => {
+  const session = new Session();
+  try {
+    await session.next('uciok');
+    session.send('setoption name MultiPV value 3');
+    session.send('position fen r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3');
+    session.send('go infinite');
+    await session.next((l) => / depth 6 multipv 3 /.test(l));
+    session.send('isready');
+    await session.next('readyok', 300);
+    // Thinking on: nothing comes by itself.
+    await new Promise((resolve) => setTimeout(resolve, 400));
+    assert.ok(!session.lines.some((l) => l.startsWith('bestmove')), 'an infinite search answered on its own');
+    const stopped = Date.now();
+    session.send('stop');
+    const answer = await session.next((l) => l.startsWith('bestmove '), 2000);
+    const took = Date.now() - stopped;
+    assert.ok(took <= 300, `bestmove ${took} ms after stop`);
+    assert.match(answer, /^bestmove [a-h][1-8][a-h][1-8]$/);
+    // And the engine goes on: the next search after the stopped one.
+    session.send('go depth 3');
+    await session.next((l) => l.startsWith('bestmove '));
+  } finally {
+    session.close();
+  }
+});
+
+test('quit ends the program', async () => {
+  const session = new Session();
+  try {
+    const ended = new Promise((resolve) => session.engine.addExitListener(resolve));
+    session.send('quit');
+    assert.strictEqual(await ended, 0);
+  } finally {
+    session.close();
+  }
+});
+
+test('bench 5 under node gives the signature', () => {
+  const output = execFileSync(process.execPath, [path.join(WEB_DIR, '..', 'varnolt.js'), 'bench', '5'], { encoding: 'utf8' });
+  const last = output.trim().split('\n').pop();
+  assert.match(last, /^1104255 nodes \d+ nps$/);
+});
