@@ -316,7 +316,7 @@ function lineItem(info, fen, whiteToMove) {
       break;
     }
   }
-  item.append(score, ` d${info.depth} `, san.join(' '));
+  item.append(score, ` [${info.depth}] `, san.join(' '));
   return item;
 }
 
