@@ -15,11 +15,12 @@ set(VARNOLT_PLATFORM_DIR ${CMAKE_SOURCE_DIR}/src/platform)
 target_compile_options(varnolt_core PUBLIC -include ${VARNOLT_PLATFORM_DIR}/AtomicRefEmscripten.h)
 
 # The engine compiles without C++ exception catching, which in this Emscripten costs a call through
-# JavaScript at every call that might throw. Only the front ends and the built-in tests catch (a FEN
-# or an option they cannot read): they are compiled with it. A throw elsewhere still reaches them.
+# JavaScript at every call that might throw. Only the front ends, the built-in tests and the thread
+# pool catch (a FEN or an option they cannot read, a thread the system refuses): they are compiled
+# with it. A throw elsewhere still reaches them.
 set(VARNOLT_WASM_CATCHING -sDISABLE_EXCEPTION_CATCHING=0)
 foreach(source ${CORE_SOURCES} ${CMAKE_SOURCE_DIR}/src/main/Varnolt.cpp)
-  if(source MATCHES "/src/(main|test)/")
+  if(source MATCHES "/src/(main|test)/|/src/engine/Engine\\.cpp$")
     set_source_files_properties(${source} PROPERTIES COMPILE_OPTIONS "${VARNOLT_WASM_CATCHING}")
   endif()
 endforeach()

@@ -89,6 +89,20 @@ test('stop during go infinite is answered within 0.3 s, isready within the searc
   }
 });
 
+test('one thread only: Threads 2 is refused, and the engine still searches', async () => {
+  const session = new Session();
+  try {
+    session.send('setoption name Threads value 2');
+    session.send('isready');
+    await session.next('readyok');
+    assert.match(session.errors.join('\n'), /^Failure when parsing set option: /);
+    session.send('go depth 4');
+    assert.match(await session.next((l) => l.startsWith('bestmove ')), /^bestmove [a-h][1-8][a-h][1-8]$/);
+  } finally {
+    session.close();
+  }
+});
+
 test('quit ends the program', async () => {
   const session = new Session();
   try {
