@@ -68,9 +68,16 @@ void Engine::setThreads(int count) {
         helper->seen = generation;
         helpers.push_back(std::move(helper));
     }
-    for (auto& helper : helpers) {
-        Helper& h = *helper;
-        h.thread = std::thread([this, &h] { helperLoop(h); });
+    try {
+        for (auto& helper : helpers) {
+            Helper& h = *helper;
+            h.thread = std::thread([this, &h] { helperLoop(h); });
+        }
+    } catch (...) {
+        // A system that gives no more threads (WebAssembly without them, a process at its limit):
+        // the engine stays single-threaded, and the front end reports the failure.
+        stopHelperThreads();
+        throw;
     }
 }
 
