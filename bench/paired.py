@@ -2,8 +2,9 @@
 """The speed of this build against another one (the previous main, say), paired and interleaved.
 
 Each run starts both programs one after the other, in alternating order, on the same work, and
-takes the ratio new / old of their speeds; the figure is the median of those ratios, so the drift
-of a busy machine falls on both sides of each pair. Two kinds of work:
+takes the ratio new / old of their speeds; the figures are the median of those ratios, so the drift
+of a busy machine falls on both sides of each pair, and the ratio of the two sides' best speeds,
+the runs least disturbed by other work. Two kinds of work:
   - search: `varnolt bench DEPTH` (nodes per second from its last line, "N nodes M nps"); the
     node counts of the two must agree unless --allow-tree-change is given;
   - perft: the console's perft of the start position (depth 6) and of a castling-rich middle game
@@ -55,16 +56,23 @@ def search_speed(binary, depth):
 
 
 def pair(name, runs, measure):
-    """measure(which) -> speed; which is 'old' or 'new'. Prints each pair and returns the median ratio."""
+    """measure(which) -> speed; which is 'old' or 'new'. Prints each pair, then the best speed of
+    each side with their ratio and the median of the pairs' ratios; returns the median ratio."""
     ratios = []
+    speeds = {"old": [], "new": []}
     for run in range(runs):
         order = ("old", "new") if run % 2 == 0 else ("new", "old")
         speed = {which: measure(which) for which in order}
+        for which in order:
+            speeds[which].append(speed[which])
         ratios.append(speed["new"] / speed["old"])
         print(f"  {name} run {run + 1}: old {speed['old'] / 1e6:.3f} M/s, new {speed['new'] / 1e6:.3f} M/s, "
               f"ratio {ratios[-1]:.4f}", flush=True)
     median = statistics.median(ratios)
-    print(f"{name}: median ratio new/old {median:.4f} over {runs} pairs", flush=True)
+    best_old, best_new = max(speeds["old"]), max(speeds["new"])
+    print(f"{name}: best old {best_old / 1e6:.3f} M/s, best new {best_new / 1e6:.3f} M/s, "
+          f"ratio of the bests {best_new / best_old:.4f}; median ratio new/old {median:.4f} over {runs} pairs",
+          flush=True)
     return median
 
 

@@ -126,6 +126,10 @@ public:
     bool isAttacked(int square, int side) const;
     int getAttackers(int* attackers, int square, int side) const;
     bool isInCheck() const;
+    // After makeMove of a move other than a king move or en passant, made by a side that was not
+    // in check: whether its king, on `king`, stands attacked now (isAttacked's answer). Only the
+    // line through the square the piece left, `from`, can have opened, so that line alone is walked.
+    bool exposedByMove(int king, int from) const;
     bool traverseDelta(int attacker, int attacked) const {
         const int step = Definitions::DELTA_ARRAY[attacked - attacker + 128];
         if (step == 0) return false;  // not a line: nothing to walk
@@ -350,6 +354,22 @@ inline constexpr std::array<const KindKeys*, 13> KEYS_OF = {
     &Zobrist::PIECES[0], nullptr,             &Zobrist::PIECES[0], &Zobrist::PIECES[1], &Zobrist::PIECES[2],
     &Zobrist::PIECES[3], &Zobrist::PIECES[4], &Zobrist::PIECES[5]};
 }  // namespace board_detail
+
+inline bool Board::exposedByMove(int king, int from) const {
+    const int code = board_detail::attackCode(from, king);
+    if (code == Definitions::ATTACK_NONE || code == Definitions::ATTACK_N) return false;
+    const int step = Definitions::DELTA_ARRAY[from - king + 128];
+    int sq = king + step;
+    for (; sq != from; sq += step)
+        if (boardArray[sq] != 0) return false;
+    do sq += step;
+    while (board_detail::onBoard(sq) && boardArray[sq] == 0);
+    if (!board_detail::onBoard(sq)) return false;
+    // The attacker is the side to move now: its pieces have the sign of toMove.
+    const int p = boardArray[sq] * toMove;
+    const bool straight = code == Definitions::ATTACK_KQR || code == Definitions::ATTACK_QR;
+    return p == Definitions::W_QUEEN || p == (straight ? Definitions::W_ROOK : Definitions::W_BISHOP);
+}
 
 template <class Visit>
 inline bool Board::forEachPawnAttacker(int square, int side, Visit&& visit) const {

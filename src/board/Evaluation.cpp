@@ -1,5 +1,6 @@
 #include "board/Evaluation.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 
@@ -629,9 +630,12 @@ void Evaluation::kingTerms(const Board& board, SideTerms& side, bool opening) {
 void Evaluation::computeTerms(const Board& board, bool usePawnHash, Terms& t) {
     if (usePawnHash && board.pawnZobristKey != 0) pawnTable.prefetch(board.pawnZobristKey);
 
-    // Clear the working state in place.
-    WB.fill(0);
-    BB.fill(0);
+    // Clear the working state in place. Of the attack maps only the board's squares: nothing
+    // marks or reads the off-board half of a 0x88 map, which stays 0 from the start.
+    for (int rank = 0; rank < 8; ++rank) {
+        std::fill_n(WB.begin() + 16 * rank, 8, 0);
+        std::fill_n(BB.begin() + 16 * rank, 8, 0);
+    }
     w_pawnPos.fill(0);
     b_pawnPos.fill(0);
     passers = 0;

@@ -71,6 +71,16 @@ std::int64_t pawnKeyAfter(const Board& board, int move) {
     return key;
 }
 
+// After makeMove(move): whether the side that made it left its king attacked. A side that was not
+// in check can be exposed by a move of another piece only along the line that piece left.
+inline bool leftInCheck(const Board& board, int move, bool wasInCheck) {
+    const int piece = Move::pieceMoving(move);
+    const int kingSquare = board.toMove == D::WHITE_TO_MOVE ? board.b_king.pieces[0] : board.w_king.pieces[0];
+    if (wasInCheck || piece == D::W_KING || piece == D::B_KING || Move::moveType(move) == D::EN_PASSANT_CAPTURE)
+        return board.isAttacked(kingSquare, board.toMove);
+    return board.exposedByMove(kingSquare, Move::fromIndex(move));
+}
+
 }  // namespace
 
 // The working set of one alpha-beta node, kept on the stack.
@@ -87,6 +97,7 @@ struct SearchThread::Node {
     int boundKind;
     bool noReduction;
     int cutScore;
+    bool inCheck;  // the side to move here is in check
 };
 
 SearchThread::SearchThread(int threadIndex, Engine* engine, Tables& searchTables, SearchHost* searchHost)
@@ -543,8 +554,7 @@ bool SearchThread::tryMove(Board& board, Node& node, int m, bool quietPhase) {
     } else {
         evalHash->prefetch(board.zobristKey);
     }
-    const int kingSquare = board.toMove == D::WHITE_TO_MOVE ? board.b_king.pieces[0] : board.w_king.pieces[0];
-    if (board.isAttacked(kingSquare, board.toMove)) {
+    if (leftInCheck(board, m, node.inCheck)) {
         board.unmakeMove(m);
         return false;
     }
@@ -653,7 +663,8 @@ int SearchThread::alphaBeta(Board& board, int depth, int alpha, int beta, bool a
 
     if (plies <= 0) return quiescentSearch(board, alpha, beta, ply);
 
-    Node node{key, depth, plies, alpha, beta, ply, 0, 0, -Search::INFINITE_SCORE, TranspositionTable::HASH_UPPER, false, 0};
+    Node node{key, depth, plies, alpha, beta, ply, 0, 0, -Search::INFINITE_SCORE, TranspositionTable::HASH_UPPER,
+              false, 0, inCheck};
 
     // Null move, in null-window nodes outside pawn endings.
     if (beta - alpha < 2 && allowNull && !inCheck && depth > ONE_PLY &&
@@ -822,8 +833,7 @@ int SearchThread::quiescentSearch(Board& board, int alpha, int beta, int ply) {
         board.makeMove(m);
         ++nodesSearched;
         evalTable.prefetch(board.zobristKey);
-        const int kingSquare = board.toMove == D::WHITE_TO_MOVE ? board.b_king.pieces[0] : board.w_king.pieces[0];
-        if (board.isAttacked(kingSquare, board.toMove)) {
+        if (leftInCheck(board, m, inCheck)) {
             board.unmakeMove(m);
             continue;
         }
