@@ -3,7 +3,8 @@
 
 Every game starts from its own opening: random 4-8 ply openings drawn with a fixed seed from
 the referee's legal-move lists, all distinct, each played once (Varnolt takes White in the even
-games). The referee is an outside engine process (by default the same program as the opponent)
+games). With --fens FILE the games start instead from the positions of that file (one FEN a line,
+blank lines and lines from '#' on ignored), each played twice with the colours swapped. The referee is an outside engine process (by default the same program as the opponent)
 asked only for facts: the legal moves of a position ("go perft 1"), its FEN and its checkers ("d"). Mate,
 stalemate, the fifty-move rule, threefold repetition and insufficient material are judged here.
 
@@ -16,6 +17,7 @@ past the clock, or the least time a move left on it.
 
     python3 bench/match.py --games 100 --concurrency 6
     python3 bench/match.py --opponent build/varnolt --opponent-option none --base 1 --inc 0.1
+    python3 bench/match.py --fens endings.fen --opponent build/varnolt --opponent-option none
 """
 
 import argparse
@@ -117,9 +119,8 @@ class Referee:
         self.engine = Engine(command, cwd, "referee")
         self.engine.handshake([("Threads", 1), ("Hash", 1)])
 
-    def facts(self, moves):
-        pos = "position startpos" + (" moves " + " ".join(moves) if moves else "")
-        self.engine.send(pos)
+    def facts(self, moves, start=None):
+        self.engine.send(position(start, moves))
         self.engine.send("go perft 1")
         lines = self.engine.read_until(lambda l: l.startswith("Nodes searched"), 60)
         if lines is None:
@@ -138,6 +139,23 @@ class Referee:
 
     def close(self):
         self.engine.close()
+
+
+def position(start, moves):
+    """The UCI position command: from the start position, or from the FEN `start`."""
+    text = f"position fen {start}" if start else "position startpos"
+    return text + (" moves " + " ".join(moves) if moves else "")
+
+
+def read_fens(path):
+    """The positions of a file, one FEN a line; '#' starts a comment."""
+    fens = []
+    with open(path) as f:
+        for line in f:
+            line = line.split("#", 1)[0].strip()
+            if line:
+                fens.append(line)
+    return fens
 
 
 def insufficient_material(fen):
@@ -194,18 +212,19 @@ def make_openings(command, cwd, count, seed):
 
 
 class Result:
-    def __init__(self, index, opening, varnolt_white):
+    def __init__(self, index, opening, varnolt_white, start):
         self.index = index
         self.opening = opening
         self.varnolt_white = varnolt_white
+        self.start = start  # the FEN the game starts from, None for the start position
         self.moves = list(opening)
         self.outcome = None  # "1-0", "0-1", "1/2-1/2"
         self.reason = ""
         self.fault = None  # (side, kind) with side "varnolt" or "opponent"
 
 
-def play_game(args, index, opening, varnolt_white, out_dir):
-    res = Result(index, opening, varnolt_white)
+def play_game(args, index, opening, varnolt_white, out_dir, start=None):
+    res = Result(index, opening, varnolt_white, start)
     res.worst = {"varnolt": None, "opponent": None}  # largest (spent - clock) of a move, ms
     work = tempfile.mkdtemp(prefix="match-", dir=out_dir)
     names = ("varnolt", "opponent") if varnolt_white else ("opponent", "varnolt")
@@ -225,7 +244,7 @@ def play_game(args, index, opening, varnolt_white, out_dir):
         made = [0, 0]  # moves each side made since the start
         counts = {}
         while True:
-            legal, fen, in_check = referee.facts(res.moves)
+            legal, fen, in_check = referee.facts(res.moves, start)
             fields = fen.split()
             key = " ".join(fields[:4])
             counts[key] = counts.get(key, 0) + 1
@@ -250,7 +269,7 @@ def play_game(args, index, opening, varnolt_white, out_dir):
                 break
             who = names[side]
             eng = engines[who]
-            eng.send("position startpos moves " + " ".join(res.moves))
+            eng.send(position(start, res.moves))
             go = f"go wtime {int(clock[0])} btime {int(clock[1])} winc {int(inc)} binc {int(inc)}"
             if args.movestogo:
                 go += f" movestogo {args.movestogo - made[side] % args.movestogo}"
@@ -296,6 +315,8 @@ def play_game(args, index, opening, varnolt_white, out_dir):
             referee.close()
         with open(os.path.join(work, "game.txt"), "w") as f:
             f.write(f"Varnolt {'White' if varnolt_white else 'Black'} {res.outcome} {res.reason}\n")
+            if start:
+                f.write(f"from {start}\n")
             f.write(" ".join(res.moves) + "\n")
     return res
 
@@ -324,6 +345,7 @@ def main():
     p.add_argument("--referee", default="/usr/games/stockfish")
     p.add_argument("--elo", type=int, default=1350)
     p.add_argument("--games", type=int, default=100)
+    p.add_argument("--fens", help="a file of start positions, each played with both colours (overrides --games)")
     p.add_argument("--concurrency", type=int, default=6)
     p.add_argument("--base", type=float, default=10.0, help="seconds on each clock")
     p.add_argument("--inc", type=float, default=0.1, help="seconds added per move")
@@ -355,12 +377,18 @@ def main():
     out_dir = tempfile.mkdtemp(prefix="match-", dir=args.out)
 
     begun = time.monotonic()
-    openings = make_openings(args.referee, out_dir, args.games, args.seed)
-    print(f"{len(openings)} distinct openings (seed {args.seed}); games in {out_dir}", flush=True)
+    if args.fens:
+        starts = [fen for fen in read_fens(args.fens) for _ in (0, 1)]
+        openings = [[] for _ in starts]
+        print(f"{len(starts) // 2} start positions from {args.fens}, both colours; games in {out_dir}", flush=True)
+    else:
+        openings = make_openings(args.referee, out_dir, args.games, args.seed)
+        starts = [None] * len(openings)
+        print(f"{len(openings)} distinct openings (seed {args.seed}); games in {out_dir}", flush=True)
 
     results = []
     with ThreadPoolExecutor(max_workers=args.concurrency) as pool:
-        futures = [pool.submit(play_game, args, i, o, i % 2 == 0, out_dir) for i, o in enumerate(openings)]
+        futures = [pool.submit(play_game, args, i, o, i % 2 == 0, out_dir, starts[i]) for i, o in enumerate(openings)]
         for f in futures:
             r = f.result()
             results.append(r)

@@ -1,5 +1,6 @@
 // The Syzygy tables: loading and what it says, damaged files, the root ranking against Debian's
-// fathom tool, the fifty-move rule and the probe limit, and positions played to their end.
+// fathom tool, the fifty-move rule and the probe limit, and positions played to their end, by the
+// engine alone and against Stockfish without tables.
 // The tables are the project's test tables beside the clone (or at VARNOLT_SYZYGY_PATH).
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <map>
 #include <memory>
 #include <random>
@@ -294,6 +296,96 @@ TEST_F(TablebasesTest, WinsAreConvertedInPlay) {
         EXPECT_TRUE(mated) << "after " << moves << " moves: " << board.getFen();
         EXPECT_LE(moves, c.maxMoves);
         std::printf("%s: mated in %d moves\n", c.fen, moves);
+    }
+}
+
+// Won positions played to their end by the program with the tables against Stockfish without
+// them, both at a short fixed time a move, every game in its own pair of processes, the games at
+// once. The board of the test referees: every move must be legal, and the game must end in mate
+// by the winner with the fifty-move counter below 100 all the way.
+TEST(TablebasesProgramTest, WinsConvertedAgainstStockfish) {
+    if (!Tablebases::builtIn()) GTEST_SKIP() << "built without Syzygy tablebases (libfathom-dev)";
+    if (!fs::exists(fs::path(tablePath()) / "KQvK.rtbw"))
+        GTEST_SKIP() << "no Syzygy test tables at " << tablePath() << " (set VARNOLT_SYZYGY_PATH)";
+    const std::string STOCKFISH = "/usr/games/stockfish";
+    if (!fs::exists(STOCKFISH)) GTEST_SKIP() << STOCKFISH << " is absent (Debian package stockfish)";
+    // Won for the side to move by the tables (fathom's DTZ in plies after each), none a capture
+    // or a mate away. The last two start with the fifty-move counter so far on that only a
+    // conversion as fast as the tables know one stays within the rule.
+    const char* const FENS[] = {
+        "7k/8/8/8/8/8/8/KBN5 w - - 0 1",         // KBNvK, 56
+        "8/8/8/8/8/8/8/kbn4K b - - 0 1",         // KBNvK, black wins, 44
+        "8/8/8/4k3/8/8/8/R3K3 w - - 0 1",        // KRvK, 27
+        "8/K1k5/4r3/8/8/8/8/1Q6 w - - 0 1",      // KQvKR, 53
+        "3K4/3P1k2/8/8/8/8/r7/4R3 w - - 0 1",    // KRPvKR, through a promotion, 9
+        "4r3/8/8/8/8/R7/3p1K2/3k4 b - - 0 1",    // KRPvKR, black wins, 7
+        "7k/8/8/8/8/8/8/KBN5 w - - 42 60",       // KBNvK, 56 + 42 = 98
+        "8/K1k5/4r3/8/8/8/8/1Q6 w - - 45 60",    // KQvKR, 53 + 45 = 98
+    };
+    const int MOVETIME = 100;  // milliseconds a move, each side
+    struct Game {
+        std::string fen;
+        std::string end;  // "mate", or what went wrong
+        int moves = 0;    // the winner's moves
+        int longestFifty = 0;
+        std::string line;
+    };
+    const auto play = [&](const std::string& fen) {
+        Game game{fen, "", 0, 0, ""};
+        TempDir dir;
+        EngineProcess varnolt(VARNOLT_BINARY, {}, dir.path);
+        EngineProcess stockfish(STOCKFISH, {}, dir.path);
+        if (!varnolt.started() || !stockfish.started()) return game.end = "not started", game;
+        const auto ready = [](EngineProcess& e, const std::vector<std::string>& options) {
+            e.send("uci");
+            e.readUntil([](const std::string& l) { return l == "uciok"; });
+            for (const std::string& o : options) e.send("setoption name " + o);
+            e.send("isready");
+            const std::vector<std::string> lines = e.readUntil([](const std::string& l) { return l == "readyok"; });
+            return !lines.empty() && lines.back() == "readyok";
+        };
+        if (!ready(varnolt, {"SyzygyPath value " + tablePath()}) ||
+            !ready(stockfish, {"Threads value 1", "Hash value 16"}))
+            return game.end = "no readyok", game;
+        Board board;
+        board.inputFen(fen);
+        const int winner = board.toMove;
+        std::string moves;
+        for (int ply = 0; ply < 400; ++ply) {
+            std::array<Move, 256> legal;
+            const int n = board.gen_allLegalMoves(legal.data(), 0);
+            if (n == 0) {
+                game.end = board.isInCheck() && board.toMove != winner ? "mate" : "stalemate or lost";
+                return game;
+            }
+            if (board.movesFifty >= 100) return game.end = "fifty-move rule", game;
+            EngineProcess& side = board.toMove == winner ? varnolt : stockfish;
+            side.send("position fen " + fen + (moves.empty() ? "" : " moves" + moves));
+            side.send("go movetime " + std::to_string(MOVETIME));
+            const std::vector<std::string> lines = side.readUntilPrefix("bestmove", 20000);
+            if (lines.empty() || lines.back().rfind("bestmove ", 0) != 0) return game.end = "no bestmove", game;
+            const std::string text = lines.back().substr(9, lines.back().find(' ', 9) - 9);
+            int move = 0;
+            for (int i = 0; i < n; ++i)
+                if (Move::inputNotation(legal[i].move) == text) move = legal[i].move;
+            if (move == 0) return game.end = "illegal " + text, game;
+            if (board.toMove == winner) ++game.moves;
+            board.makeMove(move);
+            game.longestFifty = std::max(game.longestFifty, board.movesFifty);
+            moves += " " + text;
+            game.line = moves;
+        }
+        return game.end = "unfinished", game;
+    };
+    std::vector<std::future<Game>> games;
+    for (const char* fen : FENS) games.push_back(std::async(std::launch::async, play, std::string(fen)));
+    for (std::future<Game>& f : games) {
+        const Game g = f.get();
+        SCOPED_TRACE(g.fen + " moves" + g.line);
+        EXPECT_EQ(g.end, "mate");
+        EXPECT_LT(g.longestFifty, 100);
+        std::printf("%s: %s in %d moves, the fifty-move counter at most %d\n", g.fen.c_str(), g.end.c_str(), g.moves,
+                    g.longestFifty);
     }
 }
 
