@@ -205,6 +205,8 @@ void Platform::freeLarge(void* memory) noexcept {
 #include <unistd.h>
 
 #if defined(__linux__)
+#include <pthread.h>
+#include <sched.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -273,13 +275,15 @@ void Platform::freeLarge(void* memory) noexcept { std::free(memory); }
 
 void Platform::lowerThreadPriority() {
 #if defined(__linux__)
-    // Linux gives each thread its own nice value; the thread's id names it. A refusal changes
-    // nothing.
-    constexpr int STEPS = 5;
+    // A helper is scheduled as idle work: it never takes the processor from the main thread when
+    // it wakes, and weighs a fifth of the lowest nice value under contention. Where the cores are
+    // free it runs as any thread does. Where the system refuses, the helper goes to the bottom of
+    // the nice values (the thread's id names it; a refusal changes nothing).
+    sched_param none{};
+    none.sched_priority = 0;
+    if (pthread_setschedparam(pthread_self(), SCHED_IDLE, &none) == 0) return;
     const id_t self = static_cast<id_t>(syscall(SYS_gettid));
-    errno = 0;
-    const int now = getpriority(PRIO_PROCESS, self);
-    if (errno == 0) setpriority(PRIO_PROCESS, self, now + STEPS);
+    setpriority(PRIO_PROCESS, self, 19);
 #endif
 }
 
