@@ -1,4 +1,4 @@
-// The page in headless Chromium (the system's browser, driven by playwright-core; nothing is
+// The page in headless Chromium (the system's browser, driven by puppeteer-core; nothing is
 // downloaded): a game by clicks, analysis with three lines started and stopped, a take-back, a
 // pasted FEN, no errors in the console, and a screenshot (build-wasm/test-artifacts/page.png).
 'use strict';
@@ -6,10 +6,11 @@ const test = require('node:test');
 const assert = require('node:assert');
 const fs = require('fs');
 const http = require('http');
+const os = require('os');
 const path = require('path');
 const { execFileSync } = require('child_process');
 const { Chess } = require('chess.js');
-const { chromium } = require('playwright-core');
+const puppeteer = require('puppeteer-core');
 const { WEB_DIR } = require('./session.js');
 
 const ARTIFACTS = path.resolve(process.env.VARNOLT_ARTIFACTS || path.join(WEB_DIR, '..', 'test-artifacts'));
@@ -47,12 +48,14 @@ function browserPath() {
 // The moves of the game on the page, each checked by chess.js (an illegal one throws).
 async function gameOnPage(page) {
   const game = new Chess();
-  game.loadPgn(await page.inputValue('#pgn'));
+  game.loadPgn(await page.$eval('#pgn', (box) => box.value));
   return game;
 }
 
+const textOf = (page, selector) => page.$eval(selector, (element) => element.textContent);
+
 async function clickSquare(page, square) {
-  const box = await page.locator('#board svg').first().boundingBox();
+  const box = await (await page.$('#board svg')).boundingBox();
   const size = box.width / 8;
   const file = square.charCodeAt(0) - 97;
   const rank = Number(square[1]) - 1;
@@ -61,14 +64,18 @@ async function clickSquare(page, square) {
 
 test('the page: a game by clicks, analysis, take-back, a FEN', { timeout: 120000 }, async () => {
   const server = await serve(WEB_DIR);
-  const browser = await chromium.launch({
-    executablePath: browserPath(),
-    args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync'],
-  });
+  // Every flag is named here (hence headless: false, with --headless among them), a profile of the
+  // test's own is removed afterwards, and the sandbox is left off only for root, where it cannot start.
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'varnolt-chromium-'));
+  const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+    '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`];
+  if (process.getuid?.() === 0) args.push('--no-sandbox');
+  let browser;
   const problems = [];
   try {
-    const page = await browser.newPage({ viewport: { width: 1100, height: 800 } });
+    browser = await puppeteer.launch({ executablePath: browserPath(), headless: false, args, defaultViewport: null });
+    const page = await browser.newPage();
+    await page.setViewport({ width: 1100, height: 800 });
     page.on('console', (message) => { if (message.type() === 'error') problems.push(message.text()); });
     page.on('pageerror', (error) => problems.push(String(error)));
     const loadStart = Date.now();
@@ -85,7 +92,7 @@ test('the page: a game by clicks, analysis, take-back, a FEN', { timeout: 120000
     assert.strictEqual(named, 'id name Varnolt v1.0 JA');
 
     // A game of three moves without a clock, each engine reply legal.
-    await page.selectOption('#clock', 'none');
+    await page.select('#clock', 'none');
     const wanted = ['e2e4', 'd2d4', 'g1f3', 'b1c3', 'c2c4', 'a2a3', 'h2h3'];
     for (let ply = 0; ply < 6; ply += 2) {
       const before = await gameOnPage(page);
@@ -94,18 +101,18 @@ test('the page: a game by clicks, analysis, take-back, a FEN', { timeout: 120000
       await clickSquare(page, move.slice(2, 4));
       await page.waitForFunction((n) => document.getElementById('pgn').value.trim().split(/\s+/)
         .filter((w) => !/^\d+\.$/.test(w) && !w.startsWith('[') && !w.endsWith(']') && w !== '*').length >= n,
-      ply + 2, { timeout: 15000 });
+      { timeout: 15000 }, ply + 2);
       const after = await gameOnPage(page);
       assert.strictEqual(after.history().length, ply + 2);
       assert.strictEqual(after.history({ verbose: true })[ply].lan, move);
     }
 
     // Analysis with three lines, then stopped: the answer comes at once.
-    await page.selectOption('#multipv', '3');
+    await page.select('#multipv', '3');
     await page.click('#analyse');
     await page.waitForFunction(() => document.querySelectorAll('#lines li').length === 3 &&
-      /depth ([6-9]|\d\d)/.test(document.getElementById('analysis-stats').textContent), null, { timeout: 20000 });
-    assert.match(await page.textContent('#lines li'), /^[+-]\d+\.\d\d \[\d+\] \S+/);
+      /depth ([6-9]|\d\d)/.test(document.getElementById('analysis-stats').textContent), { timeout: 20000 });
+    assert.match(await textOf(page, '#lines li'), /^[+-]\d+\.\d\d \[\d+\] \S+/);
     const stopTime = await page.evaluate(() => new Promise((resolve) => {
       const start = performance.now();
       const listen = (line) => {
@@ -115,7 +122,7 @@ test('the page: a game by clicks, analysis, take-back, a FEN', { timeout: 120000
       document.getElementById('analyse').click();
     }));
     assert.ok(stopTime < 300, `bestmove ${stopTime} ms after the click`);
-    assert.strictEqual(await page.textContent('#analyse'), 'Start analysis');
+    assert.strictEqual(await textOf(page, '#analyse'), 'Start analysis');
     assert.ok(!fs.existsSync(ARTIFACTS) || fs.statSync(ARTIFACTS).isDirectory());
     fs.mkdirSync(ARTIFACTS, { recursive: true });
     await page.screenshot({ path: path.join(ARTIFACTS, 'page.png'), fullPage: true });
@@ -126,14 +133,14 @@ test('the page: a game by clicks, analysis, take-back, a FEN', { timeout: 120000
 
     // A pasted FEN: the board and the side to move follow it.
     const fen = '8/8/8/4k3/8/8/4P3/4K3 b - - 0 1';
-    await page.fill('#pasted', fen);
+    await page.locator('#pasted').fill(fen);
     await page.click('#load');
     await page.waitForSelector('#board [data-piece="bk"][data-square="e5"]');
-    assert.strictEqual(await page.textContent('#status'), 'Black to move');
-    assert.strictEqual(await page.locator('#board [data-piece]').count(), 3);
+    assert.strictEqual(await textOf(page, '#status'), 'Black to move');
+    assert.strictEqual((await page.$$('#board [data-piece]')).length, 3);
 
     // A phone-sized screen: the board fits the width.
-    await page.setViewportSize({ width: 375, height: 740 });
+    await page.setViewport({ width: 375, height: 740 });
     await page.waitForFunction(() => {
       const width = document.querySelector('#board svg').getBoundingClientRect().width;
       return width <= 375 && width > 300;
@@ -142,7 +149,8 @@ test('the page: a game by clicks, analysis, take-back, a FEN', { timeout: 120000
     await page.screenshot({ path: path.join(ARTIFACTS, 'page-phone.png'), fullPage: true });
     assert.deepStrictEqual(problems, []);
   } finally {
-    await browser.close();
+    await browser?.close();
     server.close();
+    fs.rmSync(profile, { recursive: true, force: true });
   }
 });
