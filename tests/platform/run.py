@@ -209,14 +209,29 @@ def uci_session(runner, native_header, legal_after_e5):
             s.proc.kill()
 
 
+def answers_to_lines(runner, end):
+    """The answers, info lines aside, to lines ended by `end`: a search to depth 3, then isready and
+    quit once its bestmove is out, so that neither line can reach the search (where quit ends the
+    program before a bestmove, or after one, as the search's polls and its end fall)."""
+    s = Session(runner)
+    try:
+        s.send(end.join(["uci", "isready", "position startpos moves e2e4", "go depth 3"]) + end)
+        s.until(lambda l: l.startswith("bestmove"), 60 * runner.scale)
+        s.send("isready" + end)
+        s.until(lambda l: l == "readyok", 30 * runner.scale)
+        s.send("quit" + end)
+        status = s.close(30)
+    finally:
+        if s.proc.poll() is None:
+            s.proc.kill()
+    return status, [l for l in text_of(s.raw).split("\n") if not l.startswith("info")]
+
+
 def line_end_forms(runner, native_text):
     """The same lines ended LF, CR and CR LF give the native answers."""
     print(f"{runner.name}: input line ends", flush=True)
-    script = ["uci", "isready", "position startpos moves e2e4", "go depth 3", "isready", "quit"]
     for name, end in (("LF", "\n"), ("CR", "\r"), ("CR LF", "\r\n")):
-        status, out = runner.run([], end.join(script) + end, timeout=120)
-        text = text_of(out).replace("\r", "\n")
-        got = [l for l in text.split("\n") if not l.startswith("info")]
+        status, got = answers_to_lines(runner, end)
         check(status == 0 and got == native_text, f"lines ended {name}: the native answers, exit status {status}")
 
 
@@ -237,18 +252,25 @@ def mask_times(text):
     return re.sub(r"Time: [0-9:.]+", "Time: T", text)
 
 
+# A file read at once: the search to depth 1 meets the end of input, which it reads as a stop, at
+# its first poll or not at all, and a stop before the first iteration lets that iteration finish:
+# the same answer either way.
+FILE_SCRIPT = "uci\nisready\nposition startpos moves e2e4\ngo depth 1\n"
+
+
 def redirected_file(runner, native_text):
     """Standard input from a file, as "varnolt < commands.txt" gives it."""
     print(f"{runner.name}: input from a file", flush=True)
     with tempfile.NamedTemporaryFile("w", suffix=".txt", delete=False) as f:
-        f.write("uci\nisready\nposition startpos moves e2e4\ngo depth 3\nisready\nquit\n")
+        f.write(FILE_SCRIPT)
         path = f.name
     try:
         with open(path, "rb") as f:
             proc = subprocess.run(runner.prefix, stdin=f, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
                                   env=runner.env, timeout=120)
         got = [l for l in text_of(proc.stdout).split("\n") if not l.startswith("info")]
-        check(proc.returncode == 0 and got == native_text, "a file on standard input: the native answers")
+        check(proc.returncode == 0 and got == native_text and any(l.startswith("bestmove ") for l in got),
+              "a file on standard input: the native answers, a bestmove among them")
     finally:
         os.unlink(path)
 
@@ -313,8 +335,9 @@ def main():
         lines = text_of(out).split("\n")
         first = lines.index("uciok")
         native_header = lines[:lines.index("uciok", first + 1) + 1]
-        _, out = runners[0].run([], "uci\nisready\nposition startpos moves e2e4\ngo depth 3\nisready\nquit\n")
-        native_text = [l for l in text_of(out).split("\n") if not l.startswith("info")]
+        _, native_text = answers_to_lines(runners[0], "\n")
+        _, out = runners[0].run([], FILE_SCRIPT)
+        native_file_text = [l for l in text_of(out).split("\n") if not l.startswith("info")]
         _, out = runners[0].run(["-console"], "\n".join(CONSOLE_SCRIPT) + "\n")
         native_console = mask_times(text_of(out))
         legal_after_e5 = legal_moves(runners[0], AFTER_E4_E5)
@@ -323,7 +346,7 @@ def main():
             started = time.monotonic()
             uci_session(runner, native_header, legal_after_e5)
             line_end_forms(runner, native_text)
-            redirected_file(runner, native_text)
+            redirected_file(runner, native_file_text)
             bench_and_console(runner, native_console)
             if not args.no_match:
                 match(runner, native, args, folder)
