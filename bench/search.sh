@@ -24,9 +24,17 @@ INFO = re.compile(r'info .*? nodes (\d+) nps \d+ time (\d+) ')
 
 def ours(fen):
     """Nodes and milliseconds of the last iteration of a fixed-depth console search."""
-    out = subprocess.run([binary, '-console'], input='setboard %s\nsearch %d d\nquit\n' % (fen, depth),
-                         capture_output=True, text=True, timeout=600).stdout
-    last = [m for m in INFO.finditer(out)][-1]
+    # "quit" goes only after the search's "Time: " line: the console search reads its input, and a
+    # quit it meets ends the program before the search has finished.
+    p = subprocess.Popen([binary, '-console'], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                         stderr=subprocess.DEVNULL, text=True, bufsize=1)
+    p.stdin.write('setboard %s\nsearch %d d\n' % (fen, depth)); p.stdin.flush()
+    out = []
+    for line in p.stdout:
+        out.append(line)
+        if line.startswith('Time: '): break
+    p.stdin.write('quit\n'); p.stdin.close(); p.wait(timeout=60)
+    last = [m for m in INFO.finditer(''.join(out))][-1]
     return int(last.group(1)), int(last.group(2))
 
 class Peer:
