@@ -161,6 +161,40 @@ TEST_F(TablebasesTest, DamagedFilesAreLeftOut) {
     EXPECT_EQ(tb.probeWdl(board), Tablebases::FAILED);
 }
 
+// One byte changed in KRvK's WDL file (found by the fuzzer): the library's decoder then reads
+// outside its data, and whether it crashes depends on what the memory held before, so that a trial
+// in a child process alone passed the table and the engine's own first probe crashed. Loaded the
+// way the child rehearsed it, the table is probed without a crash, whatever the probes before.
+TEST_F(TablebasesTest, TableDecodedOutsideItsDataDoesNotCrash) {
+    REQUIRE_TABLES();
+    TempDir dir;
+    for (const char* name : {"KQvK", "KRvK", "KPvK", "KBNvK"})
+        for (const char* ext : {".rtbw", ".rtbz"}) {
+            fs::copy_file(fs::path(tablePath()) / (std::string(name) + ext), fs::path(dir.path) / (std::string(name) + ext));
+            fs::permissions(fs::path(dir.path) / (std::string(name) + ext), fs::perms::owner_write, fs::perm_options::add);
+        }
+    {
+        std::fstream f((fs::path(dir.path) / "KRvK.rtbw").string(), std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(48);
+        f.put(static_cast<char>(0xfc));
+    }
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        const std::vector<std::string> lines = tb.load(dir.path);
+        ASSERT_FALSE(lines.empty());
+        for (const char* fen : {"8/8/8/4k3/8/8/8/R3K3 b - - 0 1", "k7/8/8/8/8/8/8/4KQ2 w - - 0 1",
+                                "8/8/3k4/8/8/8/1R6/6K1 w - - 0 1", "7k/8/8/8/8/8/8/KBN5 w - - 0 1"}) {
+            SCOPED_TRACE(fen);
+            Board board;
+            board.inputFen(fen);
+            Limits limits;
+            tb.probeWdl(board);
+            tb.restrictRoot(board, limits);
+            tb.describe(board);
+        }
+    }
+}
+
 // The console's WDL and DTZ against fathom, and every move the root keeps against fathom's
 // result of the position it leaves.
 TEST_F(TablebasesTest, RootAgreesWithFathom) {

@@ -1,6 +1,7 @@
 #include "engine/Tablebases.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -15,9 +16,12 @@
 
 #ifdef VARNOLT_FATHOM
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <random>
 
@@ -133,29 +137,40 @@ unsigned probeRootOf(const Position& p, unsigned fifty, unsigned* results) {
                          p.whiteToMove, results);
 }
 
+// Output to /dev/null while the library loads and probes, and back.
+struct QuietOutput {
+    int out = -1, err = -1;
+    QuietOutput() {
+        std::fflush(nullptr);
+        const int quiet = open("/dev/null", O_WRONLY);
+        out = dup(1);
+        err = dup(2);
+        if (quiet >= 0) {
+            dup2(quiet, 1);
+            dup2(quiet, 2);
+            close(quiet);
+        }
+    }
+    ~QuietOutput() {
+        std::fflush(nullptr);
+        if (out >= 0) {
+            dup2(out, 1);
+            close(out);
+        }
+        if (err >= 0) {
+            dup2(err, 2);
+            close(err);
+        }
+    }
+    QuietOutput(const QuietOutput&) = delete;
+    QuietOutput& operator=(const QuietOutput&) = delete;
+};
+
 // The library's own words while it loads (its complaints about a table it releases) are kept
 // off the engine's output.
 bool quietInit(const char* folder) {
-    std::fflush(nullptr);
-    const int quiet = open("/dev/null", O_WRONLY);
-    const int out = dup(1);
-    const int err = dup(2);
-    if (quiet >= 0) {
-        dup2(quiet, 1);
-        dup2(quiet, 2);
-        close(quiet);
-    }
-    const bool ok = tb_init(folder);
-    std::fflush(nullptr);
-    if (out >= 0) {
-        dup2(out, 1);
-        close(out);
-    }
-    if (err >= 0) {
-        dup2(err, 2);
-        close(err);
-    }
-    return ok;
+    QuietOutput quiet;
+    return tb_init(folder);
 }
 
 // A random position of the material, as FEN; kings apart, pawns off the first and last ranks.
@@ -197,25 +212,25 @@ std::string randomFen(const std::string& material, std::mt19937& random) {
 // Positions each table is tried on before the engine uses it.
 constexpr int TRIAL_WDL_PROBES = 400;
 constexpr int TRIAL_ROOT_PROBES = 8;
+// The child reports the table it is on every so many probes; one that makes no report within the
+// limit is stopped (the first probes of a table read its file from disk).
+constexpr int TRIAL_PROBES_A_REPORT = 40;
+constexpr int TRIAL_STALL_MS = 4000;
 
-// The child's part of the trial: probes every table from `first` on, smallest first, and writes
-// the index of each before it starts on it, so that the parent knows which one a crash was in.
-[[noreturn]] void tryTables(const std::string& folder, const std::vector<Candidate>& tables, std::size_t first,
-                            int progress) {
-    // The library's complaints are not the engine's output.
-    const int quiet = open("/dev/null", O_WRONLY);
-    if (quiet >= 0) {
-        dup2(quiet, 1);
-        dup2(quiet, 2);
-    }
-    if (!tb_init(folder.c_str())) _exit(2);
+
+// The trial: the library loads the folder and every table is probed, smallest first, on the same
+// positions every time. `progress`, when not -1, gets each table's index before the table is
+// probed and every TRIAL_PROBES_A_REPORT probes, so that the parent knows which one a crash was in.
+bool trial(const std::string& folder, const std::vector<Candidate>& tables, int progress) {
+    if (!tb_init(folder.c_str())) return false;
     std::mt19937 random(20260101);
     std::array<unsigned, TB_MAX_MOVES> results{};
     Board board;
-    for (std::size_t i = first; i < tables.size(); ++i) {
+    for (std::size_t i = 0; i < tables.size(); ++i) {
         const std::uint32_t index = static_cast<std::uint32_t>(i);
-        if (write(progress, &index, sizeof index) != sizeof index) _exit(3);
         for (int n = 0; n < TRIAL_WDL_PROBES; ++n) {
+            if (progress >= 0 && n % TRIAL_PROBES_A_REPORT == 0 && write(progress, &index, sizeof index) != sizeof index)
+                _exit(3);
             try {
                 board.inputFen(randomFen(tables[i].material, random));
             } catch (const FenError&) {
@@ -226,42 +241,72 @@ constexpr int TRIAL_ROOT_PROBES = 8;
             else if (n < TRIAL_ROOT_PROBES * 10 && n % 10 == 0) probeRootOf(p, 0, results.data());
         }
     }
-    _exit(0);
+    return true;
 }
 
-// Runs the trial in child processes and returns the indexes of the tables a child crashed in.
-std::vector<std::size_t> crashingTables(const std::string& folder, const std::vector<Candidate>& tables) {
-    std::vector<std::size_t> crashed;
-    std::size_t first = 0;
-    while (first < tables.size()) {
+// Loads the tables of `folder` (links to `tables`), leaving out each table the trial crashes in,
+// and returns whether the library took the folder; `crashed` gets the indexes left out.
+//
+// The library reads a damaged table's decoding data partly out of its bounds, so whether it
+// crashes can depend on what the process's memory held before. The trial therefore runs in a
+// forked child, a copy of this process, and once a child has gone through every table whole,
+// this process repeats that child's steps exactly: the same allocations in the same memory, the
+// same tables prepared in the same order. The child's survival is then this process's. Every
+// table is prepared by the trial (the library prepares a table once, at its first probe).
+bool loadTried(const std::string& folder, const std::vector<Candidate>& tables, std::vector<std::size_t>& crashed) {
+    std::vector<Candidate> kept = tables;
+    std::vector<std::size_t> original(tables.size());
+    for (std::size_t i = 0; i < original.size(); ++i) original[i] = i;
+    crashed.reserve(tables.size());
+    while (true) {
         int pipeEnds[2];
-        if (pipe(pipeEnds) != 0) break;
+        if (pipe(pipeEnds) != 0) return false;
         std::fflush(nullptr);
         const pid_t child = fork();
         if (child < 0) {
             close(pipeEnds[0]);
             close(pipeEnds[1]);
-            break;
+            return false;
         }
         if (child == 0) {
             close(pipeEnds[0]);
-            tryTables(folder, tables, first, pipeEnds[1]);
+            QuietOutput quiet;
+            _exit(trial(folder, kept, pipeEnds[1]) ? 0 : 2);
         }
         close(pipeEnds[1]);
+        // A child that makes no report within the limit is stopped: the library loops on some
+        // damage instead of crashing.
         std::int64_t last = -1;
         std::uint32_t index = 0;
-        while (read(pipeEnds[0], &index, sizeof index) == sizeof index) last = index;
+        pollfd progress{pipeEnds[0], POLLIN, 0};
+        bool stalled = false;
+        while (true) {
+            const int ready = poll(&progress, 1, TRIAL_STALL_MS);
+            if (ready < 0 && errno == EINTR) continue;
+            if (ready <= 0) {
+                stalled = true;
+                break;
+            }
+            if (read(pipeEnds[0], &index, sizeof index) != sizeof index) break;
+            last = index;
+        }
         close(pipeEnds[0]);
+        if (stalled) kill(child, SIGKILL);
         int status = 0;
         waitpid(child, &status, 0);
-        if (WIFEXITED(status) && WEXITSTATUS(status) == 0) break;
-        if (last < 0) break;
-        // The table the child was on is left out; the trial goes on after it.
-        crashed.push_back(static_cast<std::size_t>(last));
-        std::filesystem::remove(std::filesystem::path(folder) / tables[last].file.filename());
-        first = static_cast<std::size_t>(last) + 1;
+        if (!stalled && WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+            QuietOutput quiet;
+            return trial(folder, kept, -1);
+        }
+        // A child that did not reach a table (the library refused or broke on the folder) leaves
+        // the engine without tables.
+        if (last < 0 || static_cast<std::size_t>(last) >= kept.size()) return false;
+        // The table the child was on is left out, and the trial starts again without it.
+        crashed.push_back(original[static_cast<std::size_t>(last)]);
+        std::filesystem::remove(std::filesystem::path(folder) / kept[static_cast<std::size_t>(last)].file.filename());
+        kept.erase(kept.begin() + last);
+        original.erase(original.begin() + last);
     }
-    return crashed;
 }
 
 #endif
@@ -365,13 +410,15 @@ std::vector<std::string> Tablebases::load(const std::string& path) {
         for (const Candidate& c : found) {
             std::filesystem::create_symlink(std::filesystem::absolute(c.file, error), links / c.file.filename(), error);
         }
+        std::vector<std::size_t> crashed;
+        const bool loaded = loadTried(linkFolder, found, crashed);
         std::vector<bool> left(found.size(), false);
-        for (const std::size_t i : crashingTables(linkFolder, found)) {
+        for (const std::size_t i : crashed) {
             left[i] = true;
             lines.push_back("info string Syzygy tablebases: " + found[i].file.filename().string() +
                             " left out: damaged");
         }
-        if (quietInit(linkFolder.c_str()) && TB_LARGEST > 0) {
+        if (loaded && TB_LARGEST > 0) {
             largestPieces = static_cast<int>(TB_LARGEST);
             for (std::size_t i = 0; i < found.size(); ++i) {
                 if (left[i]) continue;
@@ -398,8 +445,9 @@ bool Tablebases::covers(const Board& board) const {
 
 int Tablebases::probeWdl(const Board& board) const {
 #ifdef VARNOLT_FATHOM
+    // A damaged table can answer with a value that is no result at all: that is a failure too.
     const unsigned r = probeWdlOf(positionOf(board));
-    return r == TB_RESULT_FAILED ? FAILED : static_cast<int>(r);
+    return r == TB_RESULT_FAILED || r > static_cast<unsigned>(WIN) ? FAILED : static_cast<int>(r);
 #else
     (void)board;
     return FAILED;
@@ -438,6 +486,7 @@ bool Tablebases::rankRoot(Board& board, RootRanking& ranking) const {
         ranking.dtz = true;
         ranking.rootWdl = static_cast<int>(TB_GET_WDL(rootResult));
         ranking.rootDtz = static_cast<int>(TB_GET_DTZ(rootResult));
+        if (ranking.rootWdl > WIN) return false;  // no result: a damaged table
         int matched = 0;
         for (int r = 0; r < TB_MAX_MOVES && results[r] != TB_RESULT_FAILED; ++r) {
             const int from = static_cast<int>(TB_GET_FROM(results[r]));
@@ -457,6 +506,7 @@ bool Tablebases::rankRoot(Board& board, RootRanking& ranking) const {
                 if (kind != promotes) continue;
                 ranking.moves[i].wdl = static_cast<int>(TB_GET_WDL(results[r]));
                 ranking.moves[i].plies = static_cast<int>(TB_GET_DTZ(results[r]));
+                if (ranking.moves[i].wdl > WIN) return false;
                 ++matched;
             }
         }
@@ -541,6 +591,7 @@ std::string Tablebases::describe(Board& board) const {
         text = std::string("WDL: ") + NAMES[ranking.rootWdl] + "\nDTZ: " + std::to_string(ranking.rootDtz);
     } else {
         const int wdl = board.movesFifty == 0 ? probeWdl(board) : ranking.best;
+        if (wdl < LOSS || wdl > WIN) return "Not in the tablebases: a table this position needs gave no result.";
         text = std::string("WDL: ") + NAMES[wdl] + "\nDTZ: not available";
     }
     return text + "\nBest move: " + Move::inputNotation(limits.searchMoves[0]);
