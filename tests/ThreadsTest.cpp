@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "board/Board.h"
@@ -133,6 +135,46 @@ TEST(ThreadsTest, InfoLinesCountTheHelpersNodes) {
     EXPECT_GE(engine.nodes(), lastNodes);
     EXPECT_GT(engine.nodes(), mainNodes);
     EXPECT_GT(engine.helperNodes(), 0);
+}
+
+// A host whose first poll keeps the main thread waiting, long enough for a helper to complete the
+// depth asked for and so end the search with its line.
+class SlowFirstPoll : public ScriptedHost {
+public:
+    HostSignal poll() override {
+        if (polls == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        return ScriptedHost::poll();
+    }
+};
+
+// The answer taken from a helper is shown as the main thread's own lines are: after the extras
+// (depth, seldepth, hashfull) of its depth, which hosts read beside it.
+TEST(ThreadsTest, HelpersLineComesWithItsExtras) {
+    SlowFirstPoll host;
+    Engine engine(Settings::getInstance().getTables(), host);
+    engine.setThreads(4);
+    Settings::getInstance().getTables().clear();
+    Board board;
+    board.inputFen(Tests::positions[1]);
+    Limits limits;
+    limits.depth = 5;
+    limits.pollInput = true;
+    limits.uciExtras = true;
+    const std::vector<std::string> lines = searchLines(engine, board, limits);
+    static const std::regex SCORE("^info score .* depth ([0-9]+) .*");
+    static const std::regex EXTRAS("^info depth ([0-9]+) seldepth [0-9]+ hashfull [0-9]+$");
+    std::smatch m;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (!std::regex_match(lines[i], m, SCORE)) continue;
+        const std::string depth = m[1];
+        ASSERT_GT(i, 0u) << lines[i];
+        ASSERT_TRUE(std::regex_match(lines[i - 1], m, EXTRAS)) << lines[i - 1] << " before " << lines[i];
+        EXPECT_EQ(m[1], depth) << lines[i - 1];
+    }
+    ASSERT_FALSE(lines.empty());
+    EXPECT_TRUE(std::regex_match(lines.back(), m, SCORE)) << lines.back();
+    EXPECT_EQ(m[1], "5");
+    EXPECT_GE(host.polls, 1u);
 }
 
 // Back on one thread, after searches on several, the search is the single-threaded one: the same

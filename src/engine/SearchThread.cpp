@@ -198,6 +198,8 @@ int SearchThread::shownScore(int score) const {
 void SearchThread::takeLine(const Handover& deeper) {
     result_.best = deeper.best;
     result_.completedDepth = deeper.depth;
+    // The line is shown as the main thread's own are, after the extras of its depth.
+    reportExtras(deeper.depth);
 }
 
 SearchThread::Handover SearchThread::handedOver() const {
@@ -248,13 +250,13 @@ void SearchThread::reportLine(const LineEval& line, int multipv) {
 }
 
 // What hosts show beside the lines, just before them: the deepest ply and how full the table is.
-void SearchThread::reportExtras() const {
+void SearchThread::reportExtras(int depth) const {
     if (!uciExtras) return;
     const std::int64_t hits =
         tablebases != nullptr && tablebases->largest() > 0
             ? tablebaseHits() + (owner != nullptr ? owner->helperTablebaseHits() : 0)
             : -1;
-    host->reportExtras({current_depth, std::max(selDepth, current_depth), transpositionTable->hashfull(), hits});
+    host->reportExtras({depth, std::max(selDepth, depth), transpositionTable->hashfull(), hits});
 }
 
 // The root move about to be searched, in the long iterations of a long search, or a few times a
@@ -400,7 +402,7 @@ const SearchResult& SearchThread::think(Board& board, const Limits& limits) {
         result_.best = LineEval(line, shownScore(score));
         result_.completedDepth = current_depth;
         if (index == 0) {
-            reportExtras();
+            reportExtras(current_depth);
             reportLine(result_.best, 0);
         } else {
             std::lock_guard<std::mutex> lock(handoverLock);
@@ -471,7 +473,7 @@ void SearchThread::iterateMultiPV(Board& board) {
         std::copy(multiLines.begin(), multiLines.begin() + lines, result_.lines.begin());
         result_.lineCount = lines;
         result_.completedDepth = current_depth;
-        reportExtras();
+        reportExtras(current_depth);
         // The lines asked to be shown, the best first; one alone is shown as a one-line search's.
         const int shown = std::min(lines, linesShown);
         for (int i = 0; i < shown; ++i) reportLine(multiLines[i], linesShown > 1 ? i + 1 : 0);

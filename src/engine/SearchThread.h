@@ -72,7 +72,8 @@ public:
     Handover handedOver() const;
     // The main thread's result once it has decided: the node count of every thread so far.
     void finishResult();
-    // Takes a helper's deeper line as the answer.
+    // Takes a helper's deeper line as the answer, and reports the extras of its depth (the line
+    // itself is the engine's to report).
     void takeLine(const Handover& deeper);
     const SearchResult& result() const { return result_; }
 
@@ -117,7 +118,7 @@ private:
     void iterateMultiPV(Board& board);
     bool finishAfterIteration(int score);
     void reportLine(const LineEval& line, int multipv);
-    void reportExtras() const;
+    void reportExtras(int depth) const;
     void reportCurrmove(int move, int number);
     void prefetchChild(const Board& board, int move, int childDepth) const;
     // The score a root line shows: the tables' when they ranked the root, unless it is a mate.
