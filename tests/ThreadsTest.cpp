@@ -110,16 +110,24 @@ TEST(ThreadsTest, EveryThreadCountAnswersALegalLine) {
     EXPECT_EQ(r.eval, 31998);
 }
 
+// An engine of four threads over empty tables, and the second middle game of the speed suite.
+struct FourThreads {
+    Engine engine;
+    Board board;
+    explicit FourThreads(SearchHost& host) : engine(Settings::getInstance().getTables(), host) {
+        engine.setThreads(4);
+        Settings::getInstance().getTables().clear();
+        board.inputFen(Tests::positions[1]);
+    }
+};
+
 TEST(ThreadsTest, InfoLinesCountTheHelpersNodes) {
     ScriptedHost host;
-    Engine engine(Settings::getInstance().getTables(), host);
-    engine.setThreads(4);
-    Settings::getInstance().getTables().clear();
-    Board board;
-    board.inputFen(Tests::positions[1]);
+    FourThreads four(host);
+    Engine& engine = four.engine;
     Limits limits;
     limits.depth = 9;
-    const std::vector<std::string> lines = searchLines(engine, board, limits);
+    const std::vector<std::string> lines = searchLines(engine, four.board, limits);
     ASSERT_FALSE(lines.empty());
     std::int64_t lastNodes = 0;
     for (const std::string& l : lines) {
@@ -151,16 +159,12 @@ public:
 // (depth, seldepth, hashfull) of its depth, which hosts read beside it.
 TEST(ThreadsTest, HelpersLineComesWithItsExtras) {
     SlowFirstPoll host;
-    Engine engine(Settings::getInstance().getTables(), host);
-    engine.setThreads(4);
-    Settings::getInstance().getTables().clear();
-    Board board;
-    board.inputFen(Tests::positions[1]);
+    FourThreads four(host);
     Limits limits;
     limits.depth = 5;
     limits.pollInput = true;
     limits.uciExtras = true;
-    const std::vector<std::string> lines = searchLines(engine, board, limits);
+    const std::vector<std::string> lines = searchLines(four.engine, four.board, limits);
     static const std::regex SCORE("^info score .* depth ([0-9]+) .*");
     static const std::regex EXTRAS("^info depth ([0-9]+) seldepth [0-9]+ hashfull [0-9]+$");
     std::smatch m;

@@ -50,12 +50,14 @@ std::optional<int> Text::parseInt(const std::string& text) { return parseDecimal
 
 std::optional<std::int64_t> Text::parseInt64(const std::string& text) { return parseDecimal<std::int64_t>(text); }
 
-bool Text::parseBool(const std::string& text) {
-    if (text.size() != 4) return false;
-    const char* expected = "true";
-    for (int i = 0; i < 4; ++i)
-        if (std::tolower(static_cast<unsigned char>(text[i])) != expected[i]) return false;
-    return true;
+bool Text::parseBool(const std::string& text) { return sameName(text, "true"); }
+
+bool Text::sameName(const std::string& text, const char* name) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    std::size_t i = 0;
+    for (; i < text.size() && name[i] != '\0'; ++i)
+        if (lower(text[i]) != lower(name[i])) return false;
+    return i == text.size() && name[i] == '\0';
 }
 
 bool Text::startsWith(const std::string& text, const std::string& prefix) {

@@ -19,5 +19,7 @@ public:
     static std::optional<std::int64_t> parseInt64(const std::string& text);
     // True exactly for "true" in any mix of letter cases.
     static bool parseBool(const std::string& text);
+    // The whole text is `name`, in any mix of letter cases (ASCII).
+    static bool sameName(const std::string& text, const char* name);
     static bool startsWith(const std::string& text, const std::string& prefix);
 };

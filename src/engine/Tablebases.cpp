@@ -217,7 +217,6 @@ constexpr int TRIAL_ROOT_PROBES = 8;
 constexpr int TRIAL_PROBES_A_REPORT = 40;
 constexpr int TRIAL_STALL_MS = 4000;
 
-
 // The trial: the library loads the folder and every table is probed, smallest first, on the same
 // positions every time. `progress`, when not -1, gets each table's index before the table is
 // probed and every TRIAL_PROBES_A_REPORT probes, so that the parent knows which one a crash was in.

@@ -40,21 +40,11 @@ std::string decisionLine(const Limits& search, bool infinite) {
            (infinite ? "1" : "0");
 }
 
-// Option names are matched without regard to case, as the protocol has it.
-bool sameName(const std::string& name, const char* option) {
-    std::size_t i = 0;
-    for (; i < name.size() && option[i] != '\0'; ++i) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(name[i]) != lower(option[i])) return false;
-    }
-    return i == name.size() && option[i] == '\0';
-}
-
 // A check option's value: "true" or "false" in any case. Any other word reads as false, as it
 // always has, and is reported.
 bool optionCheck(const std::string& name, const std::string& value) {
     const bool on = Text::parseBool(value);
-    if (!on && !sameName(value, "false"))
+    if (!on && !Text::sameName(value, "false"))
         std::cerr << "Failure when parsing set option: " << name << " takes true or false, not \"" << value
                   << "\"; read as false" << std::endl;
     return on;
@@ -208,85 +198,92 @@ void UciMode::handleLine(const std::string& line) {
         std::cerr << "Unknown command: \"" << line << "\"" << std::endl;
 }
 
-void UciMode::setOption(const std::string& line) {
-    // The helpers of the last search may still be unwinding, and an option may change the tables
-    // they search with.
-    engine.waitForHelpers();
+bool UciMode::parseSetOption(const std::string& line, std::string& name, std::string& value, std::size_t& valueWords) {
     const std::vector<std::string> words = Text::split(line);
-    Settings& settings = Settings::getInstance();
-    // The name runs from "name" to "value", the value is the rest. A line of five words names its
-    // option third and its value fifth, whatever its second and fourth words.
-    std::string name;
-    std::string value;
-    std::size_t valueWords = 0;
+    name.clear();
+    value.clear();
+    valueWords = 0;
     if (words.size() >= 3 && words[1] == "name") {
         std::size_t i = 2;
         for (; i < words.size() && words[i] != "value"; ++i) name += (name.empty() ? "" : " ") + words[i];
         for (++i; i < words.size(); ++i, ++valueWords) value += (value.empty() ? "" : " ") + words[i];
-    } else if (words.size() == 5) {
-        name = words[2];
-        value = words[4];
-        valueWords = 1;
-    } else {
+        return true;
+    }
+    if (words.size() != 5) return false;
+    name = words[2];
+    value = words[4];
+    valueWords = 1;
+    return true;
+}
+
+void UciMode::setOption(const std::string& line) {
+    // The helpers of the last search may still be unwinding, and an option may change the tables
+    // they search with.
+    engine.waitForHelpers();
+    Settings& settings = Settings::getInstance();
+    std::string name;
+    std::string value;
+    std::size_t valueWords = 0;
+    if (!parseSetOption(line, name, value, valueWords)) {
         std::cerr << "Failure when parsing set option: \"" << line << "\" names no option" << std::endl;
         return;
     }
     try {
         // Every option but a string takes one word.
-        if (valueWords > 1 && !sameName(name, "Book File") && !sameName(name, "SyzygyPath"))
+        if (valueWords > 1 && !Text::sameName(name, "Book File") && !Text::sameName(name, "SyzygyPath"))
             throw std::invalid_argument(name + " takes one word, not \"" + value + "\"");
-        if (sameName(name, "Hash")) {
+        if (Text::sameName(name, "Hash")) {
             settings.setTranspositionTableSize(optionNumber(value));
-        } else if (sameName(name, "EvalHash")) {
+        } else if (Text::sameName(name, "EvalHash")) {
             settings.setEvalTableSize(optionNumber(value));
-        } else if (sameName(name, "PawnHash")) {
+        } else if (Text::sameName(name, "PawnHash")) {
             settings.setPawnTableSize(optionNumber(value));
-        } else if (sameName(name, "Threads")) {
+        } else if (Text::sameName(name, "Threads")) {
             engine.setThreads(optionNumber(value));
-        } else if (sameName(name, "Ponder")) {
+        } else if (Text::sameName(name, "Ponder")) {
             settings.setPonder(optionCheck("Ponder", value));
-        } else if (sameName(name, "OwnBook")) {
+        } else if (Text::sameName(name, "OwnBook")) {
             const bool b = optionCheck("OwnBook", value);
             useBook = b;
             ownBookOption = b;
             settings.setUseOwnBook(b);
-        } else if (sameName(name, "Book File")) {
+        } else if (Text::sameName(name, "Book File")) {
             // The old book is closed; the new file is opened when OwnBook is on, and asked from
             // the next "go" on.
             Book::setFileName(value);
             settings.setUseOwnBook(ownBookOption);
             useBook = settings.isUseOwnBook();
             bookRefusalReported = false;
-        } else if (sameName(name, "UCI_Chess960")) {
+        } else if (Text::sameName(name, "UCI_Chess960")) {
             // Castling is then written as the king taking its own rook, in both directions.
             board.setChess960(optionCheck("UCI_Chess960", value));
-        } else if (sameName(name, "Move Overhead")) {
+        } else if (Text::sameName(name, "Move Overhead")) {
             settings.setMoveOverhead(optionNumber(value));
-        } else if (sameName(name, "MultiPV")) {
+        } else if (Text::sameName(name, "MultiPV")) {
             const int lines = optionNumber(value);
             if (lines < 1 || lines > MULTIPV_MAX)
                 throw std::invalid_argument("MultiPV must be between 1 and " + std::to_string(MULTIPV_MAX));
             multiPV = lines;
-        } else if (sameName(name, "UCI_LimitStrength")) {
+        } else if (Text::sameName(name, "UCI_LimitStrength")) {
             strength.limited = optionCheck("UCI_LimitStrength", value);
-        } else if (sameName(name, "UCI_Elo")) {
+        } else if (Text::sameName(name, "UCI_Elo")) {
             strength.setElo(optionNumber(value));
-        } else if (sameName(name, "Skill Seed")) {
+        } else if (Text::sameName(name, "Skill Seed")) {
             // Not announced: fixes the weaker levels' choices, so that tests can repeat them.
             const std::optional<std::int64_t> seed = Text::parseInt64(value);
             if (!seed || *seed < 0) throw std::invalid_argument("\"" + value + "\" is not a seed");
             strength.setSeed(static_cast<std::uint64_t>(*seed));
-        } else if (sameName(name, "SyzygyPath")) {
+        } else if (Text::sameName(name, "SyzygyPath")) {
             // GUIs send the announced default for "no path".
             const std::string path = value == "<empty>" ? std::string() : value;
             for (const std::string& text : settings.getTablebases().load(path)) printLine(text);
-        } else if (sameName(name, "SyzygyProbeDepth")) {
+        } else if (Text::sameName(name, "SyzygyProbeDepth")) {
             settings.getTablebases().setProbeDepth(optionNumber(value));
-        } else if (sameName(name, "Syzygy50MoveRule")) {
+        } else if (Text::sameName(name, "Syzygy50MoveRule")) {
             settings.getTablebases().setRule50(optionCheck("Syzygy50MoveRule", value));
-        } else if (sameName(name, "SyzygyProbeLimit")) {
+        } else if (Text::sameName(name, "SyzygyProbeLimit")) {
             settings.getTablebases().setProbeLimit(optionNumber(value));
-        } else if (sameName(name, "Clear Hash")) {
+        } else if (Text::sameName(name, "Clear Hash")) {
             settings.clearHash();
             // A fresh program's search: nothing of the last one is left.
             engine.forgetSearches();

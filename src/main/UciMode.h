@@ -58,6 +58,11 @@ public:
     // Runs every test of the main loop on the line; "quit" ends the program.
     void handleLine(const std::string& line);
     void setOption(const std::string& line);
+    // The option a "setoption" line names and its value: the name runs from "name" to "value"
+    // and the value is the rest (`valueWords` words); a line of five words names its option third
+    // and its value fifth, whatever its second and fourth words. False when it names none.
+    static bool parseSetOption(const std::string& line, std::string& name, std::string& value,
+                               std::size_t& valueWords);
     void newGame();
     void position(const std::string& line);
     // Makes a move of the host's game on the board and keeps the repetition table in step.

@@ -7,7 +7,6 @@
 // millisecond becomes "go depth 1", and table sizes the setoption line accepts (the option's name
 // in any case, as UCI mode reads it) become 1 MB: sizes out of range are kept, so that their
 // refusal is fuzzed as well.
-#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -45,36 +44,15 @@ std::string cheapGo(const std::string& line, const UciMode& mode) {
     return cheap ? text : "go depth 1";
 }
 
-bool sameName(const std::string& a, const char* b) {
-    std::size_t i = 0;
-    for (; i < a.size() && b[i] != '\0'; ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-    return i == a.size() && b[i] == '\0';
-}
-
-// The option's name and value as UCI mode reads them: from "name" to "value" and the rest, or in a
-// line of five words the third and the fifth.
-bool nameAndValue(const std::vector<std::string>& words, std::string& name, std::string& value) {
-    if (words.size() >= 3 && words[1] == "name") {
-        std::size_t i = 2;
-        for (; i < words.size() && words[i] != "value"; ++i) name += (name.empty() ? "" : " ") + words[i];
-        for (++i; i < words.size(); ++i) value += (value.empty() ? "" : " ") + words[i];
-        return true;
-    }
-    if (words.size() != 5) return false;
-    name = words[2];
-    value = words[4];
-    return true;
-}
-
 std::string cheapSetOption(const std::string& line) {
     std::string name;
     std::string value;
-    if (!nameAndValue(Text::split(line), name, value)) return line;
+    std::size_t valueWords = 0;
+    if (!UciMode::parseSetOption(line, name, value, valueWords)) return line;
     int most = 0;
-    if (sameName(name, "Hash")) most = Settings::TT_MAX;
-    else if (sameName(name, "EvalHash")) most = Settings::EVAL_MAX;
-    else if (sameName(name, "PawnHash")) most = Settings::PAWN_MAX;
+    if (Text::sameName(name, "Hash")) most = Settings::TT_MAX;
+    else if (Text::sameName(name, "EvalHash")) most = Settings::EVAL_MAX;
+    else if (Text::sameName(name, "PawnHash")) most = Settings::PAWN_MAX;
     else return line;
     const std::optional<int> size = Text::parseInt(value);
     if (!size || *size < 1 || *size > most) return line;
