@@ -13,6 +13,8 @@
 #include "board/Board.h"
 #include "board/Move.h"
 #include "def/Definitions.h"
+#include "platform/FaultGuard.h"
+#include "platform/GuardedHeap.h"
 
 #ifdef VARNOLT_FATHOM
 #include <fcntl.h>
@@ -137,6 +139,27 @@ unsigned probeRootOf(const Position& p, unsigned fifty, unsigned* results) {
                          p.whiteToMove, results);
 }
 
+// The probes, guarded: TB_RESULT_FAILED, with `faulted` set, when the library faulted (a read
+// outside a damaged table's data, or one of its own assertions).
+unsigned guardedWdl(const Position& p, std::atomic<bool>& faulted) {
+    unsigned result = TB_RESULT_FAILED;
+    if (!FaultGuard::run([&] { result = probeWdlOf(p); })) {
+        faulted.store(true);
+        return TB_RESULT_FAILED;
+    }
+    return result;
+}
+
+unsigned guardedRoot(const Position& p, unsigned fifty, unsigned* results, std::atomic<bool>& faulted) {
+    unsigned result = TB_RESULT_FAILED;
+    if (!FaultGuard::run([&] { result = probeRootOf(p, fifty, results); })) {
+        faulted.store(true);
+        results[0] = TB_RESULT_FAILED;
+        return TB_RESULT_FAILED;
+    }
+    return result;
+}
+
 // Output to /dev/null while the library loads and probes, and back.
 struct QuietOutput {
     int out = -1, err = -1;
@@ -173,8 +196,9 @@ bool quietInit(const char* folder) {
     return tb_init(folder);
 }
 
-// A random position of the material, as FEN; kings apart, pawns off the first and last ranks.
-std::string randomFen(const std::string& material, std::mt19937& random) {
+// A random position of the material, as FEN, with the side to move given; pawns off the first and
+// last ranks and, when `pawnFile` is 0 to 3, all of them on that file or its mirror image.
+std::string randomFen(const std::string& material, std::mt19937& random, bool whiteToMove, int pawnFile) {
     std::array<char, 64> squares{};
     squares.fill(0);
     const std::string::size_type v = material.find('v');
@@ -186,6 +210,7 @@ std::string randomFen(const std::string& material, std::mt19937& random) {
             const int s = static_cast<int>(random() % 64);
             if (squares[s] != 0) continue;
             if ((material[i] == 'P') && (s < 8 || s >= 56)) continue;
+            if (material[i] == 'P' && pawnFile >= 0 && s % 8 != pawnFile && s % 8 != 7 - pawnFile) continue;
             squares[s] = letter;
             break;
         }
@@ -206,38 +231,55 @@ std::string randomFen(const std::string& material, std::mt19937& random) {
         if (empty > 0) fen += static_cast<char>('0' + empty);
         if (rank > 0) fen += '/';
     }
-    return fen + (random() % 2 == 0 ? " w - - 0 1" : " b - - 0 1");
+    return fen + (whiteToMove ? " w - - 0 1" : " b - - 0 1");
 }
 
-// Positions each table is tried on before the engine uses it.
+// Positions each table is tried on before the engine uses it: WDL probes, and root probes of the
+// DTZ tables, made on every tenth position.
 constexpr int TRIAL_WDL_PROBES = 400;
-constexpr int TRIAL_ROOT_PROBES = 8;
+constexpr int TRIAL_ROOT_PROBES = 32;
 // The child reports the table it is on every so many probes; one that makes no report within the
 // limit is stopped (the first probes of a table read its file from disk).
 constexpr int TRIAL_PROBES_A_REPORT = 40;
 constexpr int TRIAL_STALL_MS = 4000;
 
 // The trial: the library loads the folder and every table is probed, smallest first, on the same
-// positions every time. `progress`, when not -1, gets each table's index before the table is
-// probed and every TRIAL_PROBES_A_REPORT probes, so that the parent knows which one a crash was in.
-bool trial(const std::string& folder, const std::vector<Candidate>& tables, int progress) {
+// positions every time. A table keeps separate data for each side to move and, with pawns, for
+// each file of its leading pawn, so the positions take turns over both sides and the four files
+// (every eighth one places its pawns freely). `progress`, when not -1, gets each table's index
+// before the table is probed and every TRIAL_PROBES_A_REPORT probes, so that the parent knows
+// which one a crash was in. `faulted` is null in the child, whose probes are unguarded: there a
+// fault is the finding. In this process the probes are guarded and a fault sets it.
+bool trial(const std::string& folder, const std::vector<Candidate>& tables, int progress,
+           std::atomic<bool>* faulted) {
     if (!tb_init(folder.c_str())) return false;
     std::mt19937 random(20260101);
     std::array<unsigned, TB_MAX_MOVES> results{};
     Board board;
     for (std::size_t i = 0; i < tables.size(); ++i) {
         const std::uint32_t index = static_cast<std::uint32_t>(i);
+        const bool pawns = tables[i].material.find('P') != std::string::npos;
         for (int n = 0; n < TRIAL_WDL_PROBES; ++n) {
             if (progress >= 0 && n % TRIAL_PROBES_A_REPORT == 0 && write(progress, &index, sizeof index) != sizeof index)
                 _exit(3);
+            const bool root = !tables[i].wdl;
+            if (root && (n % 10 != 0 || n >= TRIAL_ROOT_PROBES * 10)) continue;
+            const int turn = root ? n / 10 : n;
+            const int pawnFile = pawns && turn % 8 != 7 ? (turn / 2) % 4 : -1;
             try {
-                board.inputFen(randomFen(tables[i].material, random));
+                board.inputFen(randomFen(tables[i].material, random, turn % 2 == 0, pawnFile));
             } catch (const FenError&) {
                 continue;
             }
             const Position p = positionOf(board);
-            if (tables[i].wdl) probeWdlOf(p);
-            else if (n < TRIAL_ROOT_PROBES * 10 && n % 10 == 0) probeRootOf(p, 0, results.data());
+            if (faulted == nullptr) {
+                if (root) probeRootOf(p, 0, results.data());
+                else probeWdlOf(p);
+            } else {
+                if (root) guardedRoot(p, 0, results.data(), *faulted);
+                else guardedWdl(p, *faulted);
+                if (faulted->load()) return true;
+            }
         }
     }
     return true;
@@ -246,13 +288,15 @@ bool trial(const std::string& folder, const std::vector<Candidate>& tables, int 
 // Loads the tables of `folder` (links to `tables`), leaving out each table the trial crashes in,
 // and returns whether the library took the folder; `crashed` gets the indexes left out.
 //
-// The library reads a damaged table's decoding data partly out of its bounds, so whether it
-// crashes can depend on what the process's memory held before. The trial therefore runs in a
-// forked child, a copy of this process, and once a child has gone through every table whole,
-// this process repeats that child's steps exactly: the same allocations in the same memory, the
-// same tables prepared in the same order. The child's survival is then this process's. Every
-// table is prepared by the trial (the library prepares a table once, at its first probe).
-bool loadTried(const std::string& folder, const std::vector<Candidate>& tables, std::vector<std::size_t>& crashed) {
+// The trial runs in a forked child, a copy of this process, in which the library's blocks of
+// memory end at untouchable pages: a table whose damage makes the library read or write past
+// one crashes the child there, instead of spoiling memory unseen. Once a child has gone through
+// every table whole, this process repeats its steps: the same tables prepared in the same order
+// (the library prepares a table once, at its first probe, under a lock), so that no table is
+// prepared during a search. A fault in this process's probes, here or later, is caught by the
+// probe guard and switches the tables off.
+bool loadTried(const std::string& folder, const std::vector<Candidate>& tables, std::vector<std::size_t>& crashed,
+               std::atomic<bool>& faulted) {
     std::vector<Candidate> kept = tables;
     std::vector<std::size_t> original(tables.size());
     for (std::size_t i = 0; i < original.size(); ++i) original[i] = i;
@@ -270,7 +314,10 @@ bool loadTried(const std::string& folder, const std::vector<Candidate>& tables, 
         if (child == 0) {
             close(pipeEnds[0]);
             QuietOutput quiet;
-            _exit(trial(folder, kept, pipeEnds[1]) ? 0 : 2);
+            // Here the library's blocks end at untouchable pages: a damaged table that makes it
+            // write past one (which would spoil memory unseen) crashes the child.
+            GuardedHeap::redirect("libfathom");
+            _exit(trial(folder, kept, pipeEnds[1], nullptr) ? 0 : 2);
         }
         close(pipeEnds[1]);
         // A child that makes no report within the limit is stopped: the library loops on some
@@ -295,7 +342,7 @@ bool loadTried(const std::string& folder, const std::vector<Candidate>& tables, 
         waitpid(child, &status, 0);
         if (!stalled && WIFEXITED(status) && WEXITSTATUS(status) == 0) {
             QuietOutput quiet;
-            return trial(folder, kept, -1);
+            return trial(folder, kept, -1, &faulted);
         }
         // A child that did not reach a table (the library refused or broke on the folder) leaves
         // the engine without tables.
@@ -344,6 +391,13 @@ void Tablebases::setProbeLimit(int pieces) {
 
 std::vector<std::string> Tablebases::load(const std::string& path) {
     std::vector<std::string> lines;
+    // After a fault inside the library its state is not to be trusted again (it may have been
+    // preparing a table, its lock held), so it is not called again in this run.
+    if (faulted.load()) {
+        faultTold.store(true);
+        lines.push_back(FAULT_TEXT);
+        return lines;
+    }
     // 1. Whatever was loaded goes.
 #ifdef VARNOLT_FATHOM
     if (largestPieces > 0) quietInit("");
@@ -409,8 +463,9 @@ std::vector<std::string> Tablebases::load(const std::string& path) {
         for (const Candidate& c : found) {
             std::filesystem::create_symlink(std::filesystem::absolute(c.file, error), links / c.file.filename(), error);
         }
+        FaultGuard::install();
         std::vector<std::size_t> crashed;
-        const bool loaded = loadTried(linkFolder, found, crashed);
+        const bool loaded = loadTried(linkFolder, found, crashed, faulted);
         std::vector<bool> left(found.size(), false);
         for (const std::size_t i : crashed) {
             left[i] = true;
@@ -424,6 +479,11 @@ std::vector<std::string> Tablebases::load(const std::string& path) {
                 if (found[i].wdl) ++wdlCount;
                 else ++dtzCount;
             }
+        }
+        if (faulted.load()) {
+            faultTold.store(true);
+            lines.push_back(FAULT_TEXT);
+            largestPieces = 0;
         }
         if (largestPieces == 0) wdlCount = dtzCount = 0;
     }
@@ -442,10 +502,18 @@ bool Tablebases::covers(const Board& board) const {
     return pieces <= probePieces();
 }
 
+std::string Tablebases::takeFault() {
+    if (!faulted.load() || faultTold.exchange(true)) return "";
+    return FAULT_TEXT;
+}
+
 int Tablebases::probeWdl(const Board& board) const {
 #ifdef VARNOLT_FATHOM
+    // The library is not called with no tables loaded (its released state does not stand a
+    // probe), nor after it faulted.
+    if (largestPieces == 0 || faulted.load(std::memory_order_relaxed)) return FAILED;
     // A damaged table can answer with a value that is no result at all: that is a failure too.
-    const unsigned r = probeWdlOf(positionOf(board));
+    const unsigned r = guardedWdl(positionOf(board), faulted);
     return r == TB_RESULT_FAILED || r > static_cast<unsigned>(WIN) ? FAILED : static_cast<int>(r);
 #else
     (void)board;
@@ -468,7 +536,7 @@ int Tablebases::effectiveWdl(const RootMove& move) const {
 
 bool Tablebases::rankRoot(Board& board, RootRanking& ranking) const {
     ranking = RootRanking();
-    if (!covers(board)) return false;
+    if (!covers(board) || faulted.load()) return false;
 #ifdef VARNOLT_FATHOM
     std::array<Move, Search::ROW_SIZE> legal;
     const int count = board.gen_allLegalMoves(legal.data(), 0);
@@ -480,7 +548,8 @@ bool Tablebases::rankRoot(Board& board, RootRanking& ranking) const {
     std::array<unsigned, TB_MAX_MOVES> results{};
     const Position root = positionOf(board);
     const unsigned fifty = rule50 ? static_cast<unsigned>(board.movesFifty) : 0;
-    const unsigned rootResult = probeRootOf(root, fifty, results.data());
+    const unsigned rootResult = guardedRoot(root, fifty, results.data(), faulted);
+    if (faulted.load()) return false;
     if (rootResult != TB_RESULT_FAILED) {
         ranking.dtz = true;
         ranking.rootWdl = static_cast<int>(TB_GET_WDL(rootResult));
@@ -575,6 +644,7 @@ bool Tablebases::restrictRoot(Board& board, Limits& limits) const {
 
 std::string Tablebases::describe(Board& board) const {
     if (!builtIn()) return "Syzygy tablebases are not built into this Varnolt.";
+    if (faulted.load()) return "The Syzygy tablebases are off: a damaged table failed while probing.";
     if (largestPieces == 0) return "No Syzygy tablebases are loaded (tbpath sets their folders).";
     if (board.white_castle != 0 || board.black_castle != 0) return "Not in the tablebases: castling rights.";
     if (!covers(board)) return "Not in the tablebases: more than " + std::to_string(probePieces()) + " pieces.";

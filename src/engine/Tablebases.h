@@ -18,7 +18,8 @@ class Board;
 // checked (name, size, magic number) and tried out in a child process that probes positions of
 // its material; a file that fails or makes the child crash is left out, so a damaged table never
 // takes the engine down. The library then reads a private folder of links to the files that
-// passed. After loading, WDL probes are safe from every thread at once; the root probe (DTZ) is
+// passed. A fault inside the library in a later probe (damage the trial did not meet) makes that
+// probe fail and switches the tables off for the rest of the run. After loading, WDL probes are safe from every thread at once; the root probe (DTZ) is
 // made by the main thread alone.
 //
 // Scores: a won position scores WIN_SCORE less the plies to the win's next capture or pawn move
@@ -48,6 +49,9 @@ public:
     // Returns the lines to tell the user (none for an empty path): each file left out and why,
     // then the tables found and the most pieces they cover; 0 tables when none could be used.
     std::vector<std::string> load(const std::string& path);
+    // The line that says, once, that a damaged table failed while probing and that the tables
+    // are off for the rest of the run; "" when that has not happened or was said already.
+    std::string takeFault();
     // Tables loaded, and the most pieces of any of them; 0 when none.
     int tableCount() const { return wdlCount; }
     int largest() const { return largestPieces; }
@@ -100,6 +104,12 @@ private:
     // The result of a root move after the fifty-move rule, when it is on.
     int effectiveWdl(const RootMove& move) const;
 
+    static constexpr const char* FAULT_TEXT =
+        "info string Syzygy tablebases: a damaged table failed while probing; the tables are off until Varnolt "
+        "restarts";
+    // Set when the library faulted inside a probe; it is not called again.
+    mutable std::atomic<bool> faulted{false};
+    std::atomic<bool> faultTold{false};
     int wdlCount = 0;
     int dtzCount = 0;
     int largestPieces = 0;

@@ -192,6 +192,8 @@ void searchCommand(Engine& engine, Board& board, const std::string& line) {
             limits.pollInput = true;
         }
         if (engine.search(board, limits).quitReceived) Uci::endProgram();
+        const std::string tableFault = Settings::getInstance().getTablebases().takeFault();
+        if (!tableFault.empty()) std::cout << tableFault << std::endl;
         std::cout << "Time: " << Perft::convertMillis(TimeControl::now() - start) << std::endl;
     } else {
         std::cout << "Missing option. Needs d (depth) or t (time)." << std::endl;

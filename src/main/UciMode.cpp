@@ -538,6 +538,8 @@ void UciMode::go(const std::string& line) {
             searchedResult = &engine.search(board, search);
             // "quit" during the search: no answer, the program ends.
             if (searchedResult->quitReceived) Uci::endProgram();
+            const std::string tableFault = settings.getTablebases().takeFault();
+            if (!tableFault.empty()) printLine(tableFault);
             result = searchedResult->best;
             stopReceived = searchedResult->stopReceived;
             ponderhitReceived = searchedResult->ponderhitReceived;
