@@ -425,6 +425,49 @@ TEST(TablebasesProgramTest, WinsConvertedAgainstStockfish) {
 
 // UCI: the options, the loading message, the tbhits of the seldepth line and a search of a
 // covered root with four threads, and a new path after Clear Hash between searches.
+// A table cut short on disk after it was loaded (another program replacing the files, say) makes
+// the library read past the file's end; the probe fails, the engine says once that the tables are
+// off, answers the search with a legal move and keeps answering, and a new path is refused with
+// the same words.
+TEST(TablebasesProgramTest, TableCutShortWhileLoadedSwitchesTheTablesOff) {
+    if (!Tablebases::builtIn()) GTEST_SKIP() << "built without Syzygy tablebases (libfathom-dev)";
+    if (!fs::exists(fs::path(tablePath()) / "KQvK.rtbw"))
+        GTEST_SKIP() << "no Syzygy test tables at " << tablePath() << " (set VARNOLT_SYZYGY_PATH)";
+    TempDir dir;
+    const fs::path tables = fs::path(dir.path) / "tables";
+    fs::create_directories(tables);
+    for (const char* name : {"KQvK.rtbw", "KQvK.rtbz"}) fs::copy_file(fs::path(tablePath()) / name, tables / name);
+    EngineProcess engine(VARNOLT_BINARY, {}, dir.path);
+    ASSERT_TRUE(engine.started());
+    engine.readUntil([](const std::string& l) { return l == "uciok"; });
+    engine.send("setoption name SyzygyPath value " + tables.string());
+    engine.send("isready");
+    EXPECT_EQ(engine.readUntil([](const std::string& l) { return l == "readyok"; }).front(),
+              "info string Syzygy tablebases: 1 tables (1 with DTZ) of up to 3 pieces found in " + tables.string());
+    for (const char* name : {"KQvK.rtbw", "KQvK.rtbz"}) fs::resize_file(tables / name, 0);
+
+    const std::string OFF =
+        "info string Syzygy tablebases: a damaged table failed while probing; the tables are off until Varnolt "
+        "restarts";
+    engine.send("position fen k7/8/8/8/8/8/8/4KQ2 w - - 0 1");
+    engine.send("go depth 6");
+    std::vector<std::string> lines = engine.readUntilPrefix("bestmove");
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], OFF);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), OFF), 1);
+    EXPECT_TRUE(std::regex_match(lines.back(), std::regex("bestmove [a-h][1-8][a-h][1-8]( ponder [a-h][1-8][a-h][1-8])?")))
+        << lines.back();
+    engine.send("go depth 4");
+    lines = engine.readUntilPrefix("bestmove");
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), OFF), 0);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().rfind("bestmove ", 0), 0u);
+    engine.send("setoption name SyzygyPath value " + tablePath());
+    engine.send("isready");
+    EXPECT_EQ(engine.readUntil([](const std::string& l) { return l == "readyok"; }),
+              (std::vector<std::string>{OFF, "readyok"}));
+}
+
 TEST(TablebasesProgramTest, OptionsAndSearch) {
     if (!Tablebases::builtIn()) GTEST_SKIP() << "built without Syzygy tablebases (libfathom-dev)";
     if (!fs::exists(fs::path(tablePath()) / "KQvK.rtbw"))
