@@ -288,13 +288,15 @@ bool trial(const std::string& folder, const std::vector<Candidate>& tables, int 
 // Loads the tables of `folder` (links to `tables`), leaving out each table the trial crashes in,
 // and returns whether the library took the folder; `crashed` gets the indexes left out.
 //
-// The trial runs in a forked child, a copy of this process, in which the library's blocks of
-// memory end at untouchable pages: a table whose damage makes the library read or write past
-// one crashes the child there, instead of spoiling memory unseen. Once a child has gone through
-// every table whole, this process repeats its steps: the same tables prepared in the same order
-// (the library prepares a table once, at its first probe, under a lock), so that no table is
-// prepared during a search. A fault in this process's probes, here or later, is caught by the
-// probe guard and switches the tables off.
+// The library's blocks of memory end at untouchable pages (see load), so a table whose damage
+// makes it read or write past one faults there instead of spoiling memory unseen; what it reads
+// outside its data can still depend on what the process's memory held before. The trial
+// therefore runs in a forked child, a copy of this process, and once a child has gone through
+// every table whole, this process repeats that child's steps exactly: the same allocations at
+// the same addresses, the same tables prepared in the same order (the library prepares a table
+// once, at its first probe, under a lock), so that the child's survival is this process's and no
+// table is prepared during a search. A fault in a later probe is caught by the probe guard and
+// switches the tables off.
 bool loadTried(const std::string& folder, const std::vector<Candidate>& tables, std::vector<std::size_t>& crashed,
                std::atomic<bool>& faulted) {
     std::vector<Candidate> kept = tables;
@@ -314,9 +316,6 @@ bool loadTried(const std::string& folder, const std::vector<Candidate>& tables, 
         if (child == 0) {
             close(pipeEnds[0]);
             QuietOutput quiet;
-            // Here the library's blocks end at untouchable pages: a damaged table that makes it
-            // write past one (which would spoil memory unseen) crashes the child.
-            GuardedHeap::redirect("libfathom");
             _exit(trial(folder, kept, pipeEnds[1], nullptr) ? 0 : 2);
         }
         close(pipeEnds[1]);
@@ -464,6 +463,10 @@ std::vector<std::string> Tablebases::load(const std::string& path) {
             std::filesystem::create_symlink(std::filesystem::absolute(c.file, error), links / c.file.filename(), error);
         }
         FaultGuard::install();
+        // Once for the program, before any child is made: every block the library allocates from
+        // now on ends at a page no one may touch.
+        static const bool guardedHeap = GuardedHeap::redirect("libfathom");
+        (void)guardedHeap;
         std::vector<std::size_t> crashed;
         const bool loaded = loadTried(linkFolder, found, crashed, faulted);
         std::vector<bool> left(found.size(), false);

@@ -17,10 +17,10 @@ namespace {
 // block is cut from it; each block is followed by a page that stays untouchable, and a freed
 // block becomes untouchable again (its addresses are not used twice).
 constexpr std::size_t RESERVED = std::size_t{1} << 32;
-// Each block is two mappings to the system, which allows a process some 65000: past this many
-// blocks the rest come from the system's heap, leaving room for the files the library maps.
+// Each live block is two mappings to the system, which allows a process some 65000: past this
+// many the rest come from the system's heap, leaving room for the files the library maps.
 constexpr int MOST_BLOCKS = 16384;
-int blocks = 0;
+int liveBlocks = 0;
 // Just before each block: where its touchable pages start and how long they are.
 struct BlockHead {
     std::uintptr_t start;
@@ -107,7 +107,7 @@ void* GuardedHeap::allocate(unsigned long size) {
     const std::size_t rounded = (static_cast<std::size_t>(size) + 7) & ~std::size_t{7};
     const std::size_t length = (rounded + sizeof(BlockHead) + page - 1) & ~(page - 1);
     // Out of reserved room or blocks (or asked for more than it holds): the system's heap, unguarded.
-    if (size == 0 || rounded < size || length > RESERVED || blocks >= MOST_BLOCKS ||
+    if (size == 0 || rounded < size || length > RESERVED || liveBlocks >= MOST_BLOCKS ||
         next + length + page > reserved + RESERVED ||
         mprotect(reinterpret_cast<void*>(next), length, PROT_READ | PROT_WRITE) != 0)
         return std::malloc(size == 0 ? 1 : size);
@@ -116,7 +116,7 @@ void* GuardedHeap::allocate(unsigned long size) {
     head->start = next;
     head->length = length;
     next += length + page;
-    ++blocks;
+    ++liveBlocks;
     return block;
 }
 
@@ -132,7 +132,7 @@ void GuardedHeap::release(void* block) {
     if (head->start % page != 0 || head->start < reserved || head->start >= at || head->length % page != 0 ||
         head->start + head->length < at || head->start + head->length > reserved + RESERVED)
         return;
-    mprotect(reinterpret_cast<void*>(head->start), head->length, PROT_NONE);
+    if (mprotect(reinterpret_cast<void*>(head->start), head->length, PROT_NONE) == 0) --liveBlocks;
 }
 
 #else

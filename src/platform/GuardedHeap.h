@@ -4,8 +4,10 @@
 // not touch begins, so that a write (or read) past the block's end faults at once instead of
 // spoiling other memory unseen; a freed block is unmapped, so a later use faults too.
 //
-// Meant for a child process that tries the library out on untrusted input and then ends: the
-// blocks cost two pages or more each, and the redirection stays for the rest of the process.
+// Meant for a library that allocates little and reads untrusted input: each block costs a page
+// or more and takes two of the system's mappings, so past a limit of live blocks the rest come
+// from the system's heap; the redirection stays for the rest of the process. A forked child
+// allocates at the same addresses as its parent would, in the same order.
 class GuardedHeap {
 public:
     // Sends the malloc and free calls of the loaded library whose file name contains `library` to
