@@ -17,10 +17,12 @@ class Board;
 // Loading happens only between searches. Before the library sees a folder, every file in it is
 // checked (name, size, magic number) and tried out in a child process that probes positions of
 // its material; a file that fails or makes the child crash is left out, so a damaged table never
-// takes the engine down. The library then reads a private folder of links to the files that
-// passed. A fault inside the library in a later probe (damage the trial did not meet) makes that
-// probe fail and switches the tables off for the rest of the run. After loading, WDL probes are safe from every thread at once; the root probe (DTZ) is
-// made by the main thread alone.
+// takes the engine down. Every block of memory the library allocates ends at a page no one may
+// touch, so damage that makes it read or write past one crashes the child rather than spoiling
+// memory unseen. The library then reads a private folder of links to the files that passed. A
+// fault inside the library in a later probe (damage the trial did not meet) makes that probe
+// fail and switches the tables off for the rest of the run. After loading, WDL probes are safe
+// from every thread at once; the root probe (DTZ) is made by the main thread alone.
 //
 // Scores: a won position scores WIN_SCORE less the plies to the win's next capture or pawn move
 // at the root, less the ply of the node in the search; from WIN_THRESHOLD on, and below the mate
