@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -51,6 +52,28 @@ TEST_F(GuardedHeapTest, FreedBlockFaultsWhenUsed) {
             block[0] = 2;
         },
         "");
+}
+
+// Freed blocks give their memory back and their pages are used again: a library that loads and
+// unloads its tables many times does not grow.
+TEST_F(GuardedHeapTest, FreedMemoryGoesBack) {
+    EXPECT_EXIT(
+        {
+            const auto residentMb = [] {
+                rusage usage{};
+                getrusage(RUSAGE_SELF, &usage);
+                return usage.ru_maxrss / 1024;
+            };
+            const long before = residentMb();
+            const unsigned long size = 1ul << 20;
+            for (int round = 0; round < 300; ++round) {
+                void* block = GuardedHeap::allocate(size);
+                std::memset(block, 1, size);
+                GuardedHeap::release(block);
+            }
+            _exit(residentMb() - before < 64 ? 7 : 1);
+        },
+        ::testing::ExitedWithCode(7), "");
 }
 
 // The probing library's calls are redirected when it is linked in; a library that is not loaded

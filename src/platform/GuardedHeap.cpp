@@ -15,12 +15,21 @@ namespace {
 
 // The blocks come from one reservation of address space that no page of is touchable until a
 // block is cut from it; each block is followed by a page that stays untouchable, and a freed
-// block becomes untouchable again (its addresses are not used twice).
+// block becomes untouchable again until a block of its length takes its pages.
 constexpr std::size_t RESERVED = std::size_t{1} << 32;
 // Each live block is two mappings to the system, which allows a process some 65000: past this
 // many the rest come from the system's heap, leaving room for the files the library maps.
 constexpr int MOST_BLOCKS = 16384;
 int liveBlocks = 0;
+// Freed blocks' pages, by start and length, for blocks of the same length to use again: what the
+// library frees when it unloads comes back when it loads again. Full, a freed range stays unused.
+struct FreeRange {
+    std::uintptr_t start;
+    std::size_t length;
+};
+constexpr int MOST_FREE = 4096;
+FreeRange freeRanges[MOST_FREE];
+int freeCount = 0;
 // Just before each block: where its touchable pages start and how long they are.
 struct BlockHead {
     std::uintptr_t start;
@@ -107,15 +116,27 @@ void* GuardedHeap::allocate(unsigned long size) {
     const std::size_t rounded = (static_cast<std::size_t>(size) + 7) & ~std::size_t{7};
     const std::size_t length = (rounded + sizeof(BlockHead) + page - 1) & ~(page - 1);
     // Out of reserved room or blocks (or asked for more than it holds): the system's heap, unguarded.
-    if (size == 0 || rounded < size || length > RESERVED || liveBlocks >= MOST_BLOCKS ||
-        next + length + page > reserved + RESERVED ||
-        mprotect(reinterpret_cast<void*>(next), length, PROT_READ | PROT_WRITE) != 0)
+    if (size == 0 || rounded < size || length > RESERVED || liveBlocks >= MOST_BLOCKS)
         return std::malloc(size == 0 ? 1 : size);
-    void* block = reinterpret_cast<void*>(next + length - rounded);
+    // The last freed range of this length, else fresh room.
+    std::uintptr_t start = 0;
+    for (int i = freeCount - 1; i >= 0; --i) {
+        if (freeRanges[i].length != length) continue;
+        start = freeRanges[i].start;
+        freeRanges[i] = freeRanges[--freeCount];
+        break;
+    }
+    const bool fresh = start == 0;
+    if (fresh) {
+        if (next + length + page > reserved + RESERVED) return std::malloc(size);
+        start = next;
+    }
+    if (mprotect(reinterpret_cast<void*>(start), length, PROT_READ | PROT_WRITE) != 0) return std::malloc(size);
+    if (fresh) next += length + page;
+    void* block = reinterpret_cast<void*>(start + length - rounded);
     auto* head = static_cast<BlockHead*>(block) - 1;
-    head->start = next;
+    head->start = start;
     head->length = length;
-    next += length + page;
     ++liveBlocks;
     return block;
 }
@@ -132,7 +153,14 @@ void GuardedHeap::release(void* block) {
     if (head->start % page != 0 || head->start < reserved || head->start >= at || head->length % page != 0 ||
         head->start + head->length < at || head->start + head->length > reserved + RESERVED)
         return;
-    if (mprotect(reinterpret_cast<void*>(head->start), head->length, PROT_NONE) == 0) --liveBlocks;
+    // Mapped afresh: the pages go back to the system, zeroed and untouchable until used again.
+    const std::uintptr_t start = head->start;
+    const std::size_t length = head->length;
+    if (mmap(reinterpret_cast<void*>(start), length, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_FIXED,
+             -1, 0) == MAP_FAILED)
+        return;
+    --liveBlocks;
+    if (freeCount < MOST_FREE) freeRanges[freeCount++] = {start, length};
 }
 
 #else

@@ -2,7 +2,8 @@
 
 // Guarded memory for one shared library: each block it allocates ends where a page the process may
 // not touch begins, so that a write (or read) past the block's end faults at once instead of
-// spoiling other memory unseen; a freed block is unmapped, so a later use faults too.
+// spoiling other memory unseen; a freed block is made untouchable, so a later use faults too
+// (until a new block takes its pages).
 //
 // Meant for a library that allocates little and reads untrusted input: each block costs a page
 // or more and takes two of the system's mappings, so past a limit of live blocks the rest come
