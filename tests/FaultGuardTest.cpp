@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+
 #include <atomic>
 #include <cassert>
 #include <csignal>
@@ -13,11 +15,12 @@ namespace {
 
 #ifdef VARNOLT_FAULT_GUARD
 
-// The faults a library can make on bad data.
+// The faults a library can make on bad data: a read of a page the process may not touch (a
+// mapping of its own, so that the read is no fault of the language's), an assertion, a bus error.
 volatile int sink;
 void readNowhere() {
-    volatile int* nowhere = nullptr;
-    sink = *nowhere;
+    static void* const untouchable = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    sink = *static_cast<volatile int*>(untouchable);
 }
 void abortLikeAnAssertion() { std::abort(); }
 void busError() { std::raise(SIGBUS); }
