@@ -85,8 +85,16 @@ int See::see(const Board& b, int move) {
     // A line without a slider of either side anywhere on it can add nothing, first attacker or
     // hidden behind one: only the others are walked.
     unsigned lines = 0;
-    for (const Board::PieceList* list : {&b.w_bishops, &b.b_bishops, &b.w_rooks, &b.b_rooks, &b.w_queens, &b.b_queens})
-        for (int i = 0; i < list->count; ++i) lines |= LINE_BIT[list->pieces[i] - move_to + 128];
+    const unsigned* const lineOf = LINE_BIT.data() + 128 - move_to;
+    const auto addLines = [&lines, lineOf](const Board::PieceList& list) {
+        for (int i = 0; i < list.count; ++i) lines |= lineOf[list.pieces[i]];
+    };
+    addLines(b.w_bishops);
+    addLines(b.b_bishops);
+    addLines(b.w_rooks);
+    addLines(b.b_rooks);
+    addLines(b.w_queens);
+    addLines(b.b_queens);
     sliderLines = lines;
     if (lines & 1u) addSlider(move_to, 17, D::W_BISHOP);
     if (lines & 2u) addSlider(move_to, 15, D::W_BISHOP);
