@@ -14,9 +14,15 @@ PawnTable::PawnTable(int megabytes)
       slots(static_cast<std::uint64_t>(HASHSIZE)) {}
 
 PawnTable::Entry PawnTable::probePawnEval(std::int64_t key) const {
-    const std::size_t base = slotOf(key);
-    if (hashtable[base + 2] != upperHalf(key)) return Entry{};
-    return Entry{hashtable[base], hashtable[base + 1]};
+    const int slot = static_cast<int>(slots.of(static_cast<std::uint64_t>(key)));
+    Recent& copy = recent[static_cast<std::size_t>(slot & (RECENT_SLOTS - 1))];
+    if (copy.slot != slot) {
+        const std::size_t base = slotOf(key);
+        copy.slot = slot;
+        copy.words = {hashtable[base], hashtable[base + 1], hashtable[base + 2]};
+    }
+    if (copy.words[2] != upperHalf(key)) return Entry{};
+    return Entry{copy.words[0], copy.words[1]};
 }
 
 void PawnTable::recordPawnEval(std::int64_t key, int white, int black, int passers) {
@@ -27,6 +33,11 @@ void PawnTable::recordPawnEval(std::int64_t key, int white, int black, int passe
     hashtable[base] = static_cast<int>(packed);
     hashtable[base + 1] = passers;
     hashtable[base + 2] = upperHalf(key);
+    const int slot = static_cast<int>(base / 3);
+    recent[static_cast<std::size_t>(slot & (RECENT_SLOTS - 1))] = Recent{slot, {hashtable[base], passers, upperHalf(key)}};
 }
 
-void PawnTable::clear() { std::fill(hashtable.begin(), hashtable.end(), 0); }
+void PawnTable::clear() {
+    std::fill(hashtable.begin(), hashtable.end(), 0);
+    recent.fill(Recent{});
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -37,6 +38,18 @@ public:
 
 private:
     SlotIndex slots;
+
+    // Copies of the slots probed or written last, by the low bits of the slot number: the pawn
+    // structures of a search are few, and their probes find them here, in the nearest caches,
+    // instead of out in the large array. Every write goes to the slot and to its copy, and the
+    // clear empties both, so a copy always holds what its slot holds and a probe answers as the
+    // slot would.
+    struct Recent {
+        int slot = -1;
+        std::array<int, 3> words{};
+    };
+    static constexpr int RECENT_SLOTS = 2048;
+    mutable std::array<Recent, RECENT_SLOTS> recent{};
 
     // Index of word 0 of the key's slot: 3 * (key mod HASHSIZE).
     std::size_t slotOf(std::int64_t key) const {
