@@ -131,4 +131,26 @@ TEST(PawnTableTest, ProbesAnswerAsTheSlotHoldsWhateverTheOrder) {
     }
 }
 
+// After a clear every slot reads as never written, whatever was recorded in it before: a key
+// with a zero upper half finds the zeros of an unwritten slot, not the old entry.
+TEST(PawnTableTest, ClearedSlotReadsAsUnwritten) {
+    for (const bool probedBefore : {false, true}) {
+        SCOPED_TRACE(probedBefore);
+        PawnTable table(1);
+        const std::int64_t zeroUpper = 4242;
+        table.recordPawnEval(zeroUpper, 12, -7, 0x5);
+        if (probedBefore) {
+            EXPECT_EQ(table.probePawnEval(zeroUpper).passers, 0x5);
+        }
+        table.clear();
+        const PawnTable::Entry found = table.probePawnEval(zeroUpper);
+        EXPECT_TRUE(found.hit());
+        EXPECT_EQ(found.packed, 0);
+        EXPECT_EQ(found.passers, 0);
+        table.recordPawnEval(zeroUpper, 3, 4, 0x9);
+        EXPECT_EQ(table.probePawnEval(zeroUpper).white(), 3);
+        EXPECT_EQ(table.probePawnEval(zeroUpper).passers, 0x9);
+    }
+}
+
 }  // namespace

@@ -31,7 +31,5 @@ void EvalTable::recordEval(std::int64_t key, int eval) {
     written[slot >> 6] |= std::uint64_t{1} << (slot & 63);
 }
 
-void EvalTable::clear() {
-    std::fill(hashtable.begin(), hashtable.end(), 0);
-    std::fill(written.begin(), written.end(), 0);
-}
+// Only the bits: what the array still holds is never read again before it is written over.
+void EvalTable::clear() { std::fill(written.begin(), written.end(), 0); }

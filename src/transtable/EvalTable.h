@@ -29,9 +29,10 @@ public:
 
 private:
     SlotIndex slots;
-    // One bit a slot: written since the table was made or cleared. A slot never written holds
-    // zeros, so its probe is answered from the bit, in a twentieth of the table's memory, without
-    // reading the slot itself.
+    // One bit a slot: written since the table was made or cleared. A slot never written counts
+    // as zeros whatever the array holds there, so its probe is answered from the bit, in a
+    // sixty-fourth of the table's memory, without reading the slot itself, and the clear leaves
+    // the array as it is.
     std::vector<std::uint64_t> written;
 
     bool isWritten(std::size_t slot) const { return (written[slot >> 6] >> (slot & 63)) & 1u; }

@@ -11,15 +11,20 @@ inline int upperHalf(std::int64_t key) { return static_cast<int>(static_cast<std
 PawnTable::PawnTable(int megabytes)
     : HASHSIZE((megabytes * 262144) / 3),
       hashtable(static_cast<std::size_t>(HASHSIZE) * 3, 0),
-      slots(static_cast<std::uint64_t>(HASHSIZE)) {}
+      slots(static_cast<std::uint64_t>(HASHSIZE)),
+      written((static_cast<std::size_t>(HASHSIZE) + 63) / 64, 0) {}
 
 PawnTable::Entry PawnTable::probePawnEval(std::int64_t key) const {
     const int slot = static_cast<int>(slots.of(static_cast<std::uint64_t>(key)));
     Recent& copy = recent[static_cast<std::size_t>(slot & (RECENT_SLOTS - 1))];
     if (copy.slot != slot) {
-        const std::size_t base = slotOf(key);
         copy.slot = slot;
-        copy.words = {hashtable[base], hashtable[base + 1], hashtable[base + 2]};
+        if (isWritten(static_cast<std::size_t>(slot))) {
+            const std::size_t base = slotOf(key);
+            copy.words = {hashtable[base], hashtable[base + 1], hashtable[base + 2]};
+        } else {
+            copy.words = {0, 0, 0};
+        }
     }
     if (copy.words[2] != upperHalf(key)) return Entry{};
     return Entry{copy.words[0], copy.words[1]};
@@ -35,9 +40,12 @@ void PawnTable::recordPawnEval(std::int64_t key, int white, int black, int passe
     hashtable[base + 2] = upperHalf(key);
     const int slot = static_cast<int>(base / 3);
     recent[static_cast<std::size_t>(slot & (RECENT_SLOTS - 1))] = Recent{slot, {hashtable[base], passers, upperHalf(key)}};
+    written[base / 3 >> 6] |= std::uint64_t{1} << (base / 3 & 63);
 }
 
+// Only the bits and the copies: what the array still holds is never read again before it is
+// written over.
 void PawnTable::clear() {
-    std::fill(hashtable.begin(), hashtable.end(), 0);
+    std::fill(written.begin(), written.end(), 0);
     recent.fill(Recent{});
 }
