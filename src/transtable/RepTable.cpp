@@ -7,8 +7,9 @@ RepTable::RepTable(int size)
 
 void RepTable::recordRep(std::int64_t key) {
     const int h = homeSlot(key);
-    if (hashtable[h] == 0 || hashtable[h] == key) {
-        hashtable[h] = key;
+    if (hashtable[h] == key) return;
+    if (hashtable[h] == 0) {
+        put(h, key);
         return;
     }
     // Only the home slot is compared: a copy further along the chain is stored once more.
@@ -16,13 +17,14 @@ void RepTable::recordRep(std::int64_t key) {
     for (int i = 1; i < HASHSIZE; ++i) {
         s = nextSlot(s);
         if (hashtable[s] == 0) {
-            hashtable[s] = key;
+            put(s, key);
             return;
         }
     }
 }
 
 bool RepTable::repExists(std::int64_t key) const {
+    if (filled[bucketOf(key)] == 0) return false;
     const int h = homeSlot(key);
     if (hashtable[h] == 0) return false;
     if (hashtable[h] == key) return true;
@@ -36,9 +38,11 @@ bool RepTable::repExists(std::int64_t key) const {
 }
 
 void RepTable::removeRep(std::int64_t key) {
+    if (key == 0) return;  // nothing to take out: an empty slot already reads 0
     const int h = homeSlot(key);
     if (hashtable[h] == key) {
         hashtable[h] = 0;
+        --filled[bucketOf(key)];
         return;
     }
     // Empty slots do not end this scan; removals come in reverse order of insertion, so emptying
@@ -48,9 +52,13 @@ void RepTable::removeRep(std::int64_t key) {
         s = nextSlot(s);
         if (hashtable[s] == key) {
             hashtable[s] = 0;
+            --filled[bucketOf(key)];
             return;
         }
     }
 }
 
-void RepTable::clear() { std::fill(hashtable.begin(), hashtable.end(), 0); }
+void RepTable::clear() {
+    std::fill(hashtable.begin(), hashtable.end(), 0);
+    filled.fill(0);
+}
