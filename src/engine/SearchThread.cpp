@@ -170,8 +170,7 @@ std::int64_t SearchThread::reportedNodes() const {
 void SearchThread::resetSearchState() {
     for (auto& row : searchMoves) row.fill(Move{});
     killers.clear();
-    for (auto& row : historyValues) row.fill(0);
-    for (auto& row : historyBetaHits) row.fill(0);
+    for (auto& row : history) row.fill(HistoryCount{});
 }
 
 void SearchThread::newSearch(int iterationDepth) {
@@ -560,7 +559,7 @@ bool SearchThread::tryMove(Board& board, Node& node, int m, bool quietPhase) {
         board.unmakeMove(m);
         return false;
     }
-    historyValues[from][to] += node.depth;
+    historyOf(from, to).tries += node.depth;
 
     const int alpha = node.alpha;
     const int beta = node.beta;
@@ -590,7 +589,7 @@ bool SearchThread::tryMove(Board& board, Node& node, int m, bool quietPhase) {
         return false;
     }
 
-    historyBetaHits[from][to] += node.depth;
+    historyOf(from, to).cuts += node.depth;
     if (!stopped())
         transpositionTable->record(node.key, node.plies, TranspositionTable::HASH_LOWER,
                                    TranspositionTable::scoreToTable(score, node.ply), m);
@@ -749,8 +748,8 @@ int SearchThread::alphaBeta(Board& board, int depth, int alpha, int beta, bool a
         }
         const int f = Move::fromIndex(m);
         const int t = Move::toIndex(m);
-        const std::int64_t tries = historyValues[f][t];
-        row[i].score = tries != 0 ? static_cast<int>(historyBetaHits[f][t] * HISTORY_RATIO_SCALE / tries) : 0;
+        const HistoryCount& seen = historyOf(f, t);
+        row[i].score = seen.tries != 0 ? static_cast<int>(seen.cuts * HISTORY_RATIO_SCALE / seen.tries) : 0;
     }
     Engine::sortMoves(row, count, end);
     if (end > count && row[count].score != Engine::ORDER_SKIP) prefetchChild(board, row[count].move, depth - ONE_PLY);
