@@ -3,15 +3,18 @@
 #include <algorithm>
 
 RepTable::RepTable(int size)
-    : HASHSIZE(size), hashtable(static_cast<std::size_t>(size), 0), slots(static_cast<std::uint64_t>(size)) {}
+    : HASHSIZE(size),
+      hashtable(static_cast<std::size_t>(size), 0),
+      slots(static_cast<std::uint64_t>(size)),
+      occupied((static_cast<std::size_t>(size) + 63) / 64, 0) {}
 
 void RepTable::recordRep(std::int64_t key) {
     const int h = homeSlot(key);
-    if (hashtable[h] == key) return;
-    if (hashtable[h] == 0) {
+    if (!holds(h)) {
         put(h, key);
         return;
     }
+    if (hashtable[h] == key) return;
     // Only the home slot is compared: a copy further along the chain is stored once more.
     int s = h;
     for (int i = 1; i < HASHSIZE; ++i) {
@@ -41,8 +44,7 @@ void RepTable::removeRep(std::int64_t key) {
     if (key == 0) return;  // nothing to take out: an empty slot already reads 0
     const int h = homeSlot(key);
     if (hashtable[h] == key) {
-        hashtable[h] = 0;
-        --filled[bucketOf(key)];
+        empty(h, key);
         return;
     }
     // Empty slots do not end this scan; removals come in reverse order of insertion, so emptying
@@ -51,8 +53,7 @@ void RepTable::removeRep(std::int64_t key) {
     for (int i = 1; i < HASHSIZE; ++i) {
         s = nextSlot(s);
         if (hashtable[s] == key) {
-            hashtable[s] = 0;
-            --filled[bucketOf(key)];
+            empty(s, key);
             return;
         }
     }
@@ -61,4 +62,5 @@ void RepTable::removeRep(std::int64_t key) {
 void RepTable::clear() {
     std::fill(hashtable.begin(), hashtable.end(), 0);
     filled.fill(0);
+    std::fill(occupied.begin(), occupied.end(), 0);
 }

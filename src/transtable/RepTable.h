@@ -39,10 +39,23 @@ private:
     static int bucketOf(std::int64_t key) {
         return static_cast<int>((static_cast<std::uint64_t>(key) >> 40) & (FILTER_BUCKETS - 1));
     }
-    // Slot s now holds `key` (not 0) where it held none.
+    // One bit a slot: it holds a key (is not 0). Recording into an empty home slot, the common
+    // case, then writes without reading the slot first.
+    std::vector<std::uint64_t> occupied;
+
+    bool holds(int s) const { return (occupied[static_cast<std::size_t>(s) >> 6] >> (s & 63)) & 1u; }
+    // Slot s now holds `key` where it held none.
     void put(int s, std::int64_t key) {
         hashtable[s] = key;
-        if (key != 0) ++filled[bucketOf(key)];
+        if (key == 0) return;
+        ++filled[bucketOf(key)];
+        occupied[static_cast<std::size_t>(s) >> 6] |= std::uint64_t{1} << (s & 63);
+    }
+    // Slot s, which holds `key`, is emptied.
+    void empty(int s, std::int64_t key) {
+        hashtable[s] = 0;
+        --filled[bucketOf(key)];
+        occupied[static_cast<std::size_t>(s) >> 6] &= ~(std::uint64_t{1} << (s & 63));
     }
 
     // key mod HASHSIZE; keys are never negative, so it is a valid slot.
