@@ -27,10 +27,14 @@ void TranspositionTable::record(std::int64_t key, int depth, int kind, int score
     const std::uint64_t data = word | (static_cast<std::uint64_t>(static_cast<std::uint32_t>(move)) << 32);
     store(base, data);
     store(base + 1, static_cast<std::uint64_t>(key) ^ data);
-    // The bit is set once; later records of the slot only read it.
-    if (!isWritten(slot))
-        std::atomic_ref<std::uint64_t>(written[slot >> 6]).fetch_or(std::uint64_t{1} << (slot & 63),
-                                                                     std::memory_order_relaxed);
+    // The bit is set once; later records of the slot only read it. Set by a plain load and
+    // store, not a locked one, which would wait for the slot's own stores to reach memory: two
+    // threads setting bits of one word at the same moment may lose one, and that slot then
+    // reads as unwritten, a miss, until it is recorded again, as a torn entry is a miss.
+    std::atomic_ref<std::uint64_t> bits(written[slot >> 6]);
+    const std::uint64_t seen = bits.load(std::memory_order_relaxed);
+    const std::uint64_t bit = std::uint64_t{1} << (slot & 63);
+    if ((seen & bit) == 0) bits.store(seen | bit, std::memory_order_relaxed);
 }
 
 int TranspositionTable::hashfull() const {

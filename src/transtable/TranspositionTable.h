@@ -104,7 +104,7 @@ private:
     SlotIndex slots;
     // One bit a slot: written since the table was made or cleared. A slot never written holds
     // zeros, so a probe of it is answered from the bit, in a hundred-and-twenty-eighth of the
-    // table's memory, without reading the slot. Shared as the slots are: read and set whole,
+    // table's memory, without reading the slot. Shared as the slots are: read and written whole,
     // as relaxed atomics; a probe that races a record may see either, as with the slots.
     std::vector<std::uint64_t> written;
 
