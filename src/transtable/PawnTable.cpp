@@ -31,16 +31,17 @@ PawnTable::Entry PawnTable::probePawnEval(std::int64_t key) const {
 }
 
 void PawnTable::recordPawnEval(std::int64_t key, int white, int black, int passers) {
-    const std::size_t base = slotOf(key);
+    const int slot = static_cast<int>(slots.of(static_cast<std::uint64_t>(key)));
+    const std::size_t base = static_cast<std::size_t>(slot) * 3;
     // Both scores are offset into their 16-bit halves; packed unsigned so nothing overflows.
     const std::uint32_t packed = ((static_cast<std::uint32_t>(black) + 16383u) << 16) +
                                  (static_cast<std::uint32_t>(white) + 16383u);
-    hashtable[base] = static_cast<int>(packed);
-    hashtable[base + 1] = passers;
-    hashtable[base + 2] = upperHalf(key);
-    const int slot = static_cast<int>(base / 3);
-    recent[static_cast<std::size_t>(slot & (RECENT_SLOTS - 1))] = Recent{slot, {hashtable[base], passers, upperHalf(key)}};
-    written[base / 3 >> 6] |= std::uint64_t{1} << (base / 3 & 63);
+    const std::array<int, 3> words = {static_cast<int>(packed), passers, upperHalf(key)};
+    hashtable[base] = words[0];
+    hashtable[base + 1] = words[1];
+    hashtable[base + 2] = words[2];
+    recent[static_cast<std::size_t>(slot & (RECENT_SLOTS - 1))] = Recent{slot, words};
+    written[static_cast<std::size_t>(slot) >> 6] |= std::uint64_t{1} << (slot & 63);
 }
 
 // Only the bits and the copies: what the array still holds is never read again before it is
