@@ -62,4 +62,37 @@ TEST(EvalTableTest, ClearForgetsEverything) {
     for (std::int64_t i = 1; i < 2000; ++i) ASSERT_EQ(table.probeEval((i << 32) | i), EvalTable::EVAL_MISS);
 }
 
+// Slots 0-63 share one word of the table's written bits, slot 64 starts the next: neighbours
+// written or not, copied or cleared, every probe answers as its slot holds it.
+TEST(EvalTableTest, NeighbouringSlotsAnswerAsTheyHold) {
+    const auto key = [](std::int64_t slot, std::int64_t upper) { return (upper << 32) | slot; };
+    EvalTable table(1);
+    table.recordEval(key(5, 1), 50);
+    EXPECT_EQ(table.probeEval(key(5, 1)), 50);
+    EXPECT_EQ(table.probeEval(key(6, 1)), EvalTable::EVAL_MISS);
+    EXPECT_EQ(table.probeEval(key(4, 0)), -131071);  // unwritten, zero upper half
+    table.recordEval(key(63, 2), -63);
+    table.recordEval(key(64, 3), 64);
+    table.recordEval(key(6, 0), 0);
+    const struct {
+        std::int64_t slot, upper;
+        int expected;
+    } cases[] = {
+        {5, 1, 50}, {6, 0, 0}, {6, 1, EvalTable::EVAL_MISS}, {63, 2, -63}, {64, 3, 64},
+        {65, 0, -131071}, {62, 2, EvalTable::EVAL_MISS}, {5, 2, EvalTable::EVAL_MISS},
+    };
+    EvalTable copy(1);
+    copy = table;
+    for (const auto& c : cases) {
+        EXPECT_EQ(table.probeEval(key(c.slot, c.upper)), c.expected) << c.slot << " " << c.upper;
+        EXPECT_EQ(copy.probeEval(key(c.slot, c.upper)), c.expected) << c.slot << " " << c.upper;
+    }
+    table.clear();
+    EXPECT_EQ(table.probeEval(key(5, 1)), EvalTable::EVAL_MISS);
+    EXPECT_EQ(table.probeEval(key(6, 0)), -131071);
+    table.recordEval(key(5, 1), 7);
+    EXPECT_EQ(table.probeEval(key(5, 1)), 7);
+    EXPECT_EQ(copy.probeEval(key(5, 1)), 50);
+}
+
 }  // namespace

@@ -56,6 +56,26 @@ constexpr SeeCase SEE_CASES[] = {
     // the b2 bishop before the d8 queen is needed: 3, 0, 5, 4, 1, 2, 3 gives 1. Taking them in
     // piece-list order (d8 first) would give 0.
     {"tied queens, earlier ray first", "3Q4/8/7k/8/r2n2rr/2Q5/1BN5/4K3 w - - 0 1", "c2", "d4", 100},
+    // Every one of the eight lines out of e5 holds a slider: white Re1 (below), Qg3 (below right),
+    // Bc3 (below left), Rh5 (right); black Bh8 (above right), Qb8 (above left), Re6 (above),
+    // Ra5 (left). Each white piece in turn makes the first capture of the knight.
+    {"all eight lines, rook first", "1q2k2b/8/4r3/r3n2R/8/2B3Q1/8/4R1K1 w - - 0 1", "e1", "e5", -200},
+    {"all eight lines, bishop first", "1q2k2b/8/4r3/r3n2R/8/2B3Q1/8/4R1K1 w - - 0 1", "c3", "e5", 0},
+    {"all eight lines, queen first", "1q2k2b/8/4r3/r3n2R/8/2B3Q1/8/4R1K1 w - - 0 1", "g3", "e5", -600},
+    {"all eight lines, side rook first", "1q2k2b/8/4r3/r3n2R/8/2B3Q1/8/4R1K1 w - - 0 1", "h5", "e5", -200},
+    // Batteries on both diagonals through e5: Qb2 behind Bc3, Bh8 behind Bg7.
+    {"pawn takes into two batteries", "7b/6b1/8/4p3/3P4/2B5/1Q6/K6k w - - 0 1", "d4", "e5", 100},
+    {"bishop takes into two batteries", "7b/6b1/8/4p3/3P4/2B5/1Q6/K6k w - - 0 1", "c3", "e5", 100},
+    // Doubled rooks of both sides on the e-file, a bishop on the long diagonal behind nothing.
+    {"pawn takes between doubled rooks", "k7/8/4r3/1B2r3/3Pn3/8/4R3/K3R3 w - - 0 1", "d4", "e5", 400},
+    {"rook takes below doubled rooks", "k7/8/4r3/1B2r3/3Pn3/8/4R3/K3R3 w - - 0 1", "e2", "e4", -200},
+    // Black captures from above on both diagonals: Qa7 behind Bb6; Re3 and the Qc1-Ra1 row below.
+    {"black bishop takes before its queen", "4k3/q7/1b6/8/3N4/4R3/8/R1Q1K3 b - - 0 1", "b6", "d4", 300},
+    {"black queen takes through its bishop", "4k3/q7/1b6/8/3N4/4R3/8/R1Q1K3 b - - 0 1", "a7", "d4", 300},
+    // A black rook hidden behind the white one on the fifth rank, Rd1 behind Qd3.
+    // Rxd5: 1, 4, 1, 8, -3 gives -3.
+    {"enemy rook behind the capturing rook", "k7/8/8/1r1p2Rr/8/3Q4/8/3R2K1 w - - 0 1", "g5", "d5", -300},
+    {"queen takes with its rook behind", "k7/8/8/1r1p2Rr/8/3Q4/8/3R2K1 w - - 0 1", "d3", "d5", -300},
 };
 
 TEST(SeeTest, WorkedExchanges) {
@@ -69,6 +89,37 @@ TEST(SeeTest, WorkedExchanges) {
         int move = boardMove(board, c.from, c.to, type);
         if (type == D::EN_PASSANT_CAPTURE) move = Move::createMove(D::W_PAWN, sq(c.from), sq(c.to), D::B_PAWN, type, 0);
         EXPECT_EQ(exchange.see(board, move), c.expected);
+    }
+}
+
+// One black defender of e5 on each of the eight lines in turn, two squares away (on c3 it stands
+// behind the capturing pawn): d4xe5 wins the knight for the pawn, 200. Without the defender, 300.
+TEST(SeeTest, DefenderOnEachLine) {
+    struct LineCase {
+        const char* line;
+        const char* fen;
+        int expected;
+    };
+    constexpr LineCase cases[] = {
+        {"up right", "k7/6b1/8/4n3/3P4/8/8/7K w - - 0 1", 200},
+        {"up left", "k7/2b5/8/4n3/3P4/8/8/7K w - - 0 1", 200},
+        {"down right", "k7/8/8/4n3/3P4/6b1/8/7K w - - 0 1", 200},
+        {"down left, behind the pawn", "k7/8/8/4n3/3P4/2b5/8/7K w - - 0 1", 200},
+        {"up", "k7/4r3/8/4n3/3P4/8/8/7K w - - 0 1", 200},
+        {"down", "k7/8/8/4n3/3P4/4r3/8/7K w - - 0 1", 200},
+        {"right", "k7/8/8/4n1r1/3P4/8/8/7K w - - 0 1", 200},
+        {"left", "k7/8/8/2r1n3/3P4/8/8/7K w - - 0 1", 200},
+        {"a queen up right", "k7/6q1/8/4n3/3P4/8/8/7K w - - 0 1", 200},
+        {"a queen left", "k7/8/8/2q1n3/3P4/8/8/7K w - - 0 1", 200},
+        {"none", "k7/8/8/4n3/3P4/8/8/7K w - - 0 1", 300},
+        {"a bishop on a rook's line", "k7/4b3/8/4n3/3P4/8/8/7K w - - 0 1", 300},
+    };
+    See exchange;
+    for (const LineCase& c : cases) {
+        SCOPED_TRACE(c.line);
+        Board board;
+        board.inputFen(c.fen);
+        EXPECT_EQ(exchange.see(board, boardMove(board, "d4", "e5")), c.expected);
     }
 }
 

@@ -125,6 +125,42 @@ TEST(TranspositionTableTest, EmptySlotMatchesOnlyAKeyOfZeroHalves) {
     EXPECT_FALSE(tt.entryExists(42));
 }
 
+// Slots 0-63 share one word of the table's written bits, slot 64 starts the next: neighbours
+// written or not, copied or cleared, every probe answers as its slot holds it.
+TEST(TranspositionTableTest, NeighbouringSlotsAnswerAsTheyHold) {
+    const auto key = [](std::int64_t slot, std::int64_t upper) { return upper * ONE_MB_SLOTS + slot; };
+    TranspositionTable tt(1);
+    tt.record(key(5, 1), 3, TranspositionTable::HASH_EXACT, 50, 1234);
+    EXPECT_EQ(tt.getMove(key(5, 1)), 1234);
+    EXPECT_FALSE(tt.entryExists(key(6, 1)));
+    tt.record(key(63, 2), 4, TranspositionTable::HASH_LOWER, -63, 77);
+    tt.record(key(64, 3), 5, TranspositionTable::HASH_UPPER, 64, 88);
+    const struct {
+        std::int64_t slot, upper;
+        bool exists;
+        int move, depth, eval;
+    } cases[] = {
+        {5, 1, true, 1234, 3, 50}, {6, 1, false, 0, 0, 0},  {63, 2, true, 77, 4, -63},
+        {64, 3, true, 88, 5, 64},  {65, 3, false, 0, 0, 0}, {5, 2, false, 0, 0, 0},
+    };
+    TranspositionTable copy(1);
+    copy = tt;
+    for (const TranspositionTable* table : {&tt, &copy}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.slot);
+            EXPECT_EQ(table->entryExists(key(c.slot, c.upper)), c.exists);
+            EXPECT_EQ(table->getMove(key(c.slot, c.upper)), c.move);
+            EXPECT_EQ(table->getDepth(key(c.slot, c.upper)), c.depth);
+            EXPECT_EQ(table->getEval(key(c.slot, c.upper)), c.eval);
+        }
+    }
+    tt.clear();
+    EXPECT_FALSE(tt.entryExists(key(5, 1)));
+    tt.record(key(5, 1), 2, TranspositionTable::HASH_EXACT, 9, 99);
+    EXPECT_EQ(tt.getMove(key(5, 1)), 99);
+    EXPECT_EQ(copy.getMove(key(5, 1)), 1234);
+}
+
 // g1f3 g8f6 f3g1 f6g8 (squares 6, 37, 118, 85), knights going out and back: after four moves the position (and its key) is the start again.
 int knight(int piece, int from, int to) { return Move::createMove(piece, from, to, 0, 0, 0); }
 

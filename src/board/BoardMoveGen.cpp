@@ -69,6 +69,43 @@ void walkDelta(const int* b, int index, const int* delta, int count, bool slidin
     else walkRays<false>(b, index, delta, count, quiet, caps);
 }
 
+// A square of the 0x88 board as a bit number of a 64-square set (a1 = 0, h8 = 63).
+constexpr int square64(int square) { return (square + (square & 7)) >> 1; }
+
+// RAYS[i][s]: the squares from s along queen_delta[i] to the edge of the board, s itself not
+// included (queen_delta's lines 0-3 are the bishop's, 4-7 the rook's, each in its own order).
+constexpr std::array<std::array<std::uint64_t, 64>, 8> makeRays() {
+    std::array<std::array<std::uint64_t, 64>, 8> rays{};
+    for (int i = 0; i < 8; ++i)
+        for (int sq = 0; sq < 128; ++sq) {
+            if (!onBoard(sq)) continue;
+            for (int t = sq + D::queen_delta[i]; t >= 0 && t < 128 && onBoard(t); t += D::queen_delta[i])
+                rays[i][square64(sq)] |= std::uint64_t{1} << square64(t);
+        }
+    return rays;
+}
+constexpr std::array<std::array<std::uint64_t, 64>, 8> RAYS = makeRays();
+static_assert(RAYS[3][0] == 0x8040201008040200ull && RAYS[7][0] == 0x0101010101010100ull && RAYS[0][0] == 0);
+
+// The captures of the slider on `index` along queen_delta's lines first .. last - 1, in that order:
+// the moves of walkRays<true> with no quiet sink. A line without an enemy piece anywhere on it can
+// give none and is not walked.
+template <class Caps>
+[[gnu::always_inline]] inline void walkCaptureLines(const int* b, int index, int first, int last,
+                                                    std::uint64_t enemies, Caps& caps) {
+    const int p = b[index];
+    const int base = index | (p + 7) << 14;
+    const int from = square64(index);
+    for (int i = first; i < last; ++i) {
+        if ((RAYS[i][from] & enemies) == 0) continue;
+        const int d = D::queen_delta[i];
+        int sq = index + d;
+        while (b[sq] == 0) sq += d;  // an enemy further on the line stops the walk on the board
+        const int t = b[sq];
+        if (p * t < 0) caps.put(base | sq << 7 | (t + 7) << 18);
+    }
+}
+
 // Knights, bishops, rooks, queens of `side`, each kind in list order, then the king.
 template <class Quiet, class Caps>
 [[gnu::always_inline]] inline void walkPieces(const Board& board, int side, Quiet& quiet, Caps& caps) {
@@ -76,11 +113,23 @@ template <class Quiet, class Caps>
     const Board::PieceList& knights = board.listFor(side * D::W_KNIGHT);
     for (int j = 0; j < knights.count; ++j) walkRays<false>(b, knights.pieces[j], D::knight_delta.data(), 8, quiet, caps);
     const Board::PieceList& bishops = board.listFor(side * D::W_BISHOP);
-    for (int j = 0; j < bishops.count; ++j) walkRays<true>(b, bishops.pieces[j], D::bishop_delta.data(), 4, quiet, caps);
     const Board::PieceList& rooks = board.listFor(side * D::W_ROOK);
-    for (int j = 0; j < rooks.count; ++j) walkRays<true>(b, rooks.pieces[j], D::rook_delta.data(), 4, quiet, caps);
     const Board::PieceList& queens = board.listFor(side * D::W_QUEEN);
-    for (int j = 0; j < queens.count; ++j) walkRays<true>(b, queens.pieces[j], D::queen_delta.data(), 8, quiet, caps);
+    if constexpr (!Quiet::ON) {
+        // Captures only: the enemy pieces as a set, so that lines without one are skipped.
+        std::uint64_t enemies = 0;
+        for (int code = D::W_KING; code <= D::W_PAWN; ++code) {
+            const Board::PieceList& list = board.listFor(-side * code);
+            for (int j = 0; j < list.count; ++j) enemies |= std::uint64_t{1} << square64(list.pieces[j]);
+        }
+        for (int j = 0; j < bishops.count; ++j) walkCaptureLines(b, bishops.pieces[j], 0, 4, enemies, caps);
+        for (int j = 0; j < rooks.count; ++j) walkCaptureLines(b, rooks.pieces[j], 4, 8, enemies, caps);
+        for (int j = 0; j < queens.count; ++j) walkCaptureLines(b, queens.pieces[j], 0, 8, enemies, caps);
+    } else {
+        for (int j = 0; j < bishops.count; ++j) walkRays<true>(b, bishops.pieces[j], D::bishop_delta.data(), 4, quiet, caps);
+        for (int j = 0; j < rooks.count; ++j) walkRays<true>(b, rooks.pieces[j], D::rook_delta.data(), 4, quiet, caps);
+        for (int j = 0; j < queens.count; ++j) walkRays<true>(b, queens.pieces[j], D::queen_delta.data(), 8, quiet, caps);
+    }
     walkRays<false>(b, board.listFor(side * D::W_KING).pieces[0], D::king_delta.data(), 8, quiet, caps);
 }
 

@@ -1,6 +1,7 @@
 #include "board/Evaluation.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <iostream>
 
@@ -53,6 +54,35 @@ constexpr std::array<int, 257> TROPISM_ROOK_BY_DIFFERENCE = byDifference(Evaluat
 constexpr std::array<int, 257> TROPISM_QUEEN_BY_DIFFERENCE = byDifference(Evaluation::TROPISM_QUEEN);
 static_assert(DISTANCE_BY_DIFFERENCE[0 - 119 + 128] == 7 && DISTANCE_BY_DIFFERENCE[6 - 4 + 128] == 2 &&
               DISTANCE_BY_DIFFERENCE[7 - 16 + 128] == 7 && DISTANCE_BY_DIFFERENCE[128] == 0);
+
+// The on-board squares one step of a piece away from each square, in the order of its deltas:
+// the walks over them need no board-edge test.
+struct StepTargets {
+    std::int8_t count = 0;
+    std::array<std::int8_t, 8> squares{};
+    // The index of each target's delta in the piece's delta table.
+    std::array<std::int8_t, 8> deltaIndex{};
+};
+constexpr std::array<StepTargets, 128> makeStepTargets(const std::array<int, 8>& deltas) {
+    std::array<StepTargets, 128> table{};
+    for (int sq = 0; sq < 128; ++sq) {
+        if (!onBoard(sq)) continue;
+        StepTargets& entry = table[sq];
+        for (int i = 0; i < 8; ++i) {
+            const int t = sq + deltas[i];
+            if (t < 0 || t >= 128 || !onBoard(t)) continue;
+            entry.squares[entry.count] = static_cast<std::int8_t>(t);
+            entry.deltaIndex[entry.count] = static_cast<std::int8_t>(i);
+            ++entry.count;
+        }
+    }
+    return table;
+}
+constexpr std::array<StepTargets, 128> KNIGHT_TARGETS = makeStepTargets(D::knight_delta);
+constexpr std::array<StepTargets, 128> KING_TARGETS = makeStepTargets(D::king_delta);
+static_assert(KNIGHT_TARGETS[0].count == 2 && KNIGHT_TARGETS[0].squares[0] == 18 && KNIGHT_TARGETS[0].squares[1] == 33);
+static_assert(KNIGHT_TARGETS[0x33].count == 8 && KING_TARGETS[0x77].count == 3 && KING_TARGETS[0x44].count == 8);
+static_assert(KING_TARGETS[0x07].squares[0] == 0x16 && KING_TARGETS[0x07].deltaIndex[0] == 2);
 
 // The marking rules. Done in unsigned so that the counter bits can never overflow a signed int.
 inline int markPawn(int x) {
@@ -111,14 +141,14 @@ template <int C>
 int knightMobility(const Board& board, int sq, std::array<int, 128>& own, const std::array<int, 128>& enemy) {
     int count = 0;
     int safe = 0;
-    for (int i = 0; i < 8; ++i) {
-        const int t = sq + D::knight_delta[i];
-        if (!onBoard(t)) continue;
+    const StepTargets& targets = KNIGHT_TARGETS[sq];
+    for (int i = 0; i < targets.count; ++i) {
+        const int t = targets.squares[i];
         own[t] = markWith(own[t], Evaluation::MINOR_ATTACK_BIT);
-        if (board.boardArray[t] == D::EMPTY_SQUARE) {
-            ++count;
-            if ((enemy[t] & Evaluation::PAWN_ATTACK_BIT) == 0) ++safe;
-        }
+        // Counted without a branch: whether a square is free is anyone's guess.
+        const int empty = board.boardArray[t] == D::EMPTY_SQUARE;
+        count += empty;
+        safe += empty & ((enemy[t] & Evaluation::PAWN_ATTACK_BIT) == 0);
     }
     return mobilityScore(count, safe, 0, safetyBase<C>(sq));
 }
@@ -178,9 +208,10 @@ int sliderMobility(const Board& board, int sq, std::array<int, 128>& own, const 
 }
 
 void kingMarks(int sq, std::array<int, 128>& own) {
-    for (int i = 0; i < 8; ++i) {
-        const int t = sq + D::king_delta[i];
-        if (onBoard(t)) own[t] = markWith(own[t], Evaluation::KING_ATTACK_MASK);
+    const StepTargets& targets = KING_TARGETS[sq];
+    for (int i = 0; i < targets.count; ++i) {
+        const int t = targets.squares[i];
+        own[t] = markWith(own[t], Evaluation::KING_ATTACK_MASK);
     }
 }
 
@@ -403,16 +434,18 @@ int Evaluation::kingAttacked(const Board& board) const {
     int units = 0;
     for (const int t : {k + 31 * C, k + 32 * C, k + 33 * C})
         if (onBoard(t)) pattern |= static_cast<unsigned>(enemy[t]);
-    for (int i = 0; i < 8; ++i) {
-        const int delta = D::king_delta[i];
-        const int t = k + delta;
-        if (!onBoard(t) || enemy[t] == 0) continue;
-        ++units;
-        pattern |= static_cast<unsigned>(enemy[t]);
-        if (own[t] == KING_ALONE) ++units;
+    const StepTargets& targets = KING_TARGETS[k];
+    for (int i = 0; i < targets.count; ++i) {
+        const int delta = D::king_delta[targets.deltaIndex[i]];
+        const int t = targets.squares[i];
+        // Summed without branches; an unattacked square adds nothing to the pattern or the units.
+        const int attacker = enemy[t];
+        pattern |= static_cast<unsigned>(attacker);
         // A square in front of the king that holds no piece of its own.
         const int piece = board.boardArray[t];
-        if ((delta == 15 * C || delta == 16 * C || delta == 17 * C) && (C == 1 ? piece <= 0 : piece >= 0)) ++units;
+        const int openFront =
+            (delta == 15 * C || delta == 16 * C || delta == 17 * C) & (C == 1 ? piece <= 0 : piece >= 0);
+        units += (attacker != 0) * (1 + (own[t] == KING_ALONE) + openFront);
     }
     return -KING_ATTACK_EVAL[units + KING_ATTACK_PATTERN[(pattern >> 3) & 31]];
 }
@@ -530,6 +563,12 @@ constexpr const std::array<int, 128>& endingTable() {
     else return E::KING_POS_ENDING;
 }
 
+constexpr bool allZero(const std::array<int, 128>& table) {
+    for (const int v : table)
+        if (v != 0) return false;
+    return true;
+}
+
 template <int Piece>
 constexpr int materialOf() {
     if constexpr (Piece == D::W_KNIGHT) return Evaluation::KNIGHT_VALUE;
@@ -567,23 +606,27 @@ bool Evaluation::pawnTerms(const Board& board, SideTerms& side, int pawnValue, b
     std::array<int, 128>& own = attacks<C>();
     std::array<int, 10>& files = pawnFiles<C>();
     const Board::PieceList& pawns = listOf<C, D::W_PAWN>(board);
+    side.material += pawns.count * pawnValue;
+    if (opening) {
+        for (int i = 0; i < pawns.count; ++i) side.position += openingTable<C, D::W_PAWN>()[pawns.pieces[i]];
+    } else if constexpr (!allZero(endingTable<C, D::W_PAWN>())) {
+        for (int i = 0; i < pawns.count; ++i) side.position += endingTable<C, D::W_PAWN>()[pawns.pieces[i]];
+    }
     bool onSecond = false;
     for (int i = 0; i < pawns.count; ++i) {
         const int sq = pawns.pieces[i];
-        side.material += pawnValue;
-        side.position += opening ? openingTable<C, D::W_PAWN>()[sq] : endingTable<C, D::W_PAWN>()[sq];
         for (const int target : {sq + 17 * C, sq + 15 * C})
             if (onBoard(target)) own[target] = markPawn(own[target]);
         const int f = fileOf(sq);
         const int r = rankOf(sq);
+        // The rearmost rank in the low half, the most advanced in the high half; a pawn never
+        // stands on rank 0 or 7 of the board, so 0 means a file without one.
         int& summary = files[f + 1];
-        if (summary == 0)
-            summary = (r << 16) | r;
-        else if (ahead<C>(low(summary), r))
-            summary = (summary & ~0xFFFF) | r;
-        else if (ahead<C>(r, high(summary)))
-            summary = (r << 16) | low(summary);
-        if (relativeRank<C>(r) == 1) onSecond = true;
+        const bool none = summary == 0;
+        const int rear = none ? r : (C == 1 ? std::min(low(summary), r) : std::max(low(summary), r));
+        const int front = none ? r : (C == 1 ? std::max(high(summary), r) : std::min(high(summary), r));
+        summary = (front << 16) | rear;
+        onSecond |= relativeRank<C>(r) == 1;
     }
     return onSecond;
 }
@@ -592,10 +635,11 @@ template <int C, int Piece>
 void Evaluation::pieceTerms(const Board& board, SideTerms& side, bool opening, bool seventhCounts) {
     const Board::PieceList& list = listOf<C, Piece>(board);
     const int enemyKing = kingOf<-C>(board);
+    const std::array<int, 128>& placement = opening ? openingTable<C, Piece>() : endingTable<C, Piece>();
+    side.material += list.count * materialOf<Piece>();
     for (int i = 0; i < list.count; ++i) {
         const int sq = list.pieces[i];
-        side.material += materialOf<Piece>();
-        side.position += opening ? openingTable<C, Piece>()[sq] : endingTable<C, Piece>()[sq];
+        side.position += placement[sq];
         if constexpr (Piece == D::W_KNIGHT) {
             const int outpost = (C == 1 ? W_KNIGHT_OUTPOST : B_KNIGHT_OUTPOST)[sq];
             if (outpost != 0) {

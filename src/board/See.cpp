@@ -1,10 +1,31 @@
 #include "board/See.h"
 
+#include <array>
+
 #include "board/Board.h"
 #include "board/Move.h"
 #include "def/Definitions.h"
 
 using D = Definitions;
+
+namespace {
+
+// The eight lines out of a square in the order they are walked (17, 15, -15, -17, 16, -16, 1, -1),
+// one bit each, by the difference piece - square: the line of the square the piece stands on,
+// 0 when it stands on none of them.
+constexpr std::array<unsigned, 257> makeLineBits() {
+    constexpr std::array<int, 8> steps = {17, 15, -15, -17, 16, -16, 1, -1};
+    std::array<unsigned, 257> table{};
+    for (int d = 0; d < 257; ++d)
+        for (int i = 0; i < 8; ++i)
+            if (D::DELTA_ARRAY[d] == steps[i]) table[d] = 1u << i;
+    return table;
+}
+constexpr std::array<unsigned, 257> LINE_BIT = makeLineBits();
+static_assert(LINE_BIT[128 + 34] == 1u && LINE_BIT[128 - 45] == 4u && LINE_BIT[128 + 96] == 16u &&
+              LINE_BIT[128 - 5] == 128u && LINE_BIT[128 + 33] == 0u && LINE_BIT[128] == 0u);
+
+}  // namespace
 
 // The attacker lists are bounded: a sixteenth attacker of one side (only possible with many
 // promoted pieces) is left out of the exchange instead of being written past the list.
@@ -61,14 +82,28 @@ int See::see(const Board& b, int move) {
             addBlack(k);
     }
 
-    addSlider(move_to, 17, D::W_BISHOP);
-    addSlider(move_to, 15, D::W_BISHOP);
-    addSlider(move_to, -15, D::W_BISHOP);
-    addSlider(move_to, -17, D::W_BISHOP);
-    addSlider(move_to, 16, D::W_ROOK);
-    addSlider(move_to, -16, D::W_ROOK);
-    addSlider(move_to, 1, D::W_ROOK);
-    addSlider(move_to, -1, D::W_ROOK);
+    // A line without a slider of either side anywhere on it can add nothing, first attacker or
+    // hidden behind one: only the others are walked.
+    unsigned lines = 0;
+    const unsigned* const lineOf = LINE_BIT.data() + 128 - move_to;
+    const auto addLines = [&lines, lineOf](const Board::PieceList& list) {
+        for (int i = 0; i < list.count; ++i) lines |= lineOf[list.pieces[i]];
+    };
+    addLines(b.w_bishops);
+    addLines(b.b_bishops);
+    addLines(b.w_rooks);
+    addLines(b.b_rooks);
+    addLines(b.w_queens);
+    addLines(b.b_queens);
+    sliderLines = lines;
+    if (lines & 1u) addSlider(move_to, 17, D::W_BISHOP);
+    if (lines & 2u) addSlider(move_to, 15, D::W_BISHOP);
+    if (lines & 4u) addSlider(move_to, -15, D::W_BISHOP);
+    if (lines & 8u) addSlider(move_to, -17, D::W_BISHOP);
+    if (lines & 16u) addSlider(move_to, 16, D::W_ROOK);
+    if (lines & 32u) addSlider(move_to, -16, D::W_ROOK);
+    if (lines & 64u) addSlider(move_to, 1, D::W_ROOK);
+    if (lines & 128u) addSlider(move_to, -1, D::W_ROOK);
 
     // Swap list: scores[n] is the balance after the n-th capture, seen by the side that made it.
     scores[0] = piece_values[captured + 7];
@@ -126,6 +161,7 @@ void See::addSlider(int square, int step, int sliderCode) {
 }
 
 void See::addHidden(int square) {
+    if ((sliderLines & LINE_BIT[square - move_to + 128]) == 0) return;
     const int kind = D::ATTACK_ARRAY[move_to - square + 128];
     if (kind < 1 || kind > 5) return;
     const int step = D::DELTA_ARRAY[square - move_to + 128];

@@ -27,6 +27,8 @@ private:
     const Board* board = nullptr;
     int move_from = 0;
     int move_to = 0;
+    // The lines out of move_to with a slider of either side on them (bit i: the i-th line walked).
+    unsigned sliderLines = 0;
     std::array<int, MAX_ATTACKERS> w_attackers{};
     int w_attackers_total = 0;
     std::array<int, MAX_ATTACKERS> b_attackers{};

@@ -58,19 +58,6 @@ std::int64_t keyAfter(const Board& board, int move) {
     return key;
 }
 
-// The pawn key after `move`, for the same purpose and with the same shortcuts.
-std::int64_t pawnKeyAfter(const Board& board, int move) {
-    const int piece = Move::pieceMoving(move);
-    const int captured = Move::capture(move);
-    const int to = Move::toIndex(move);
-    const int c = piece > 0 ? 0 : 1;
-    const auto& K = Zobrist::PIECES;
-    std::int64_t key = board.pawnZobristKey;
-    if (piece == D::W_PAWN || piece == D::B_PAWN) key ^= K[5][c][Move::fromIndex(move)] ^ K[5][c][to];
-    if (captured == D::W_PAWN || captured == D::B_PAWN) key ^= K[5][1 - c][to];
-    return key;
-}
-
 // After makeMove(move): whether the side that made it left its king attacked. A side that was not
 // in check can be exposed by a move of another piece only along the line that piece left.
 inline bool leftInCheck(const Board& board, int move, bool wasInCheck) {
@@ -170,8 +157,7 @@ std::int64_t SearchThread::reportedNodes() const {
 void SearchThread::resetSearchState() {
     for (auto& row : searchMoves) row.fill(Move{});
     killers.clear();
-    for (auto& row : historyValues) row.fill(0);
-    for (auto& row : historyBetaHits) row.fill(0);
+    for (auto& row : history) row.fill(HistoryCount{});
 }
 
 void SearchThread::newSearch(int iterationDepth) {
@@ -560,7 +546,7 @@ bool SearchThread::tryMove(Board& board, Node& node, int m, bool quietPhase) {
         board.unmakeMove(m);
         return false;
     }
-    historyValues[from][to] += node.depth;
+    historyOf(from, to).tries += node.depth;
 
     const int alpha = node.alpha;
     const int beta = node.beta;
@@ -590,7 +576,7 @@ bool SearchThread::tryMove(Board& board, Node& node, int m, bool quietPhase) {
         return false;
     }
 
-    historyBetaHits[from][to] += node.depth;
+    historyOf(from, to).cuts += node.depth;
     if (!stopped())
         transpositionTable->record(node.key, node.plies, TranspositionTable::HASH_LOWER,
                                    TranspositionTable::scoreToTable(score, node.ply), m);
@@ -749,8 +735,8 @@ int SearchThread::alphaBeta(Board& board, int depth, int alpha, int beta, bool a
         }
         const int f = Move::fromIndex(m);
         const int t = Move::toIndex(m);
-        const std::int64_t tries = historyValues[f][t];
-        row[i].score = tries != 0 ? static_cast<int>(historyBetaHits[f][t] * HISTORY_RATIO_SCALE / tries) : 0;
+        const HistoryCount& seen = historyOf(f, t);
+        row[i].score = seen.tries != 0 ? static_cast<int>(seen.cuts * HISTORY_RATIO_SCALE / seen.tries) : 0;
     }
     Engine::sortMoves(row, count, end);
     if (end > count && row[count].score != Engine::ORDER_SKIP) prefetchChild(board, row[count].move, depth - ONE_PLY);
@@ -818,12 +804,9 @@ int SearchThread::quiescentSearch(Board& board, int alpha, int beta, int ply) {
 
     const EvalTable& evalTable = *evalHash;
     int movesSearched = 0;
-    // Every child's evaluation and pawn slot at once, so that the fetches overlap.
-    const PawnTable& pawnTable = *pawnHash;
-    for (int i = 0; i < count; ++i) {
-        evalTable.prefetch(keyAfter(board, row[i].move));
-        pawnTable.prefetch(pawnKeyAfter(board, row[i].move));
-    }
+    // Every child's evaluation slot at once, so that the fetches overlap. The pawn slots are left
+    // to the evaluation: the pawn table keeps the structures of the search near at hand.
+    for (int i = 0; i < count; ++i) evalTable.prefetch(keyAfter(board, row[i].move));
     for (int i = 0; i < count; ++i) {
         const int m = row[i].move;
         // Exchange pruning, only where the capturer is worth more than its victim.

@@ -127,10 +127,16 @@ private:
     // Search state.
     std::array<Row, PLY_ROWS> searchMoves{};
     KillerMoves killers{};
-    // Counted in 64 bits: a long search adds up more than the ratio's factor of 1000 leaves room
-    // for in 32 bits.
-    std::array<std::array<std::int64_t, 128>, 128> historyValues{};
-    std::array<std::array<std::int64_t, 128>, 128> historyBetaHits{};
+    // By from and to square (a1 = 0 .. h8 = 63), the depths a move was searched at and those at
+    // which it cut off, side by side: the quiet-move scoring reads both at once. Counted in 64
+    // bits: a long search adds up more than the ratio's factor of 1000 leaves room for in 32.
+    struct HistoryCount {
+        std::int64_t tries = 0;
+        std::int64_t cuts = 0;
+    };
+    std::array<std::array<HistoryCount, 64>, 64> history{};
+    static int historySquare(int square) { return (square + (square & 7)) >> 1; }
+    HistoryCount& historyOf(int from, int to) { return history[historySquare(from)][historySquare(to)]; }
     int current_depth = 0;
     int rootMovesCount = 0;
     std::int64_t nodesSearched = 0;

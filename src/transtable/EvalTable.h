@@ -20,11 +20,22 @@ public:
     int probeEval(std::int64_t key) const;
     void recordEval(std::int64_t key, int eval);
     void clear();
-    // Asks the memory system for the key's slot ahead of its probe; changes nothing.
-    void prefetch(std::int64_t key) const { __builtin_prefetch(hashtable.data() + slotOf(key)); }
+    // Asks the memory system for the key's slot ahead of its probe, when the slot has been
+    // written since the table was made or cleared; changes nothing.
+    void prefetch(std::int64_t key) const {
+        const std::size_t slot = slots.of(static_cast<std::uint64_t>(key));
+        if (isWritten(slot)) __builtin_prefetch(hashtable.data() + slot * 2);
+    }
 
 private:
     SlotIndex slots;
+    // One bit a slot: written since the table was made or cleared. A slot never written counts
+    // as zeros whatever the array holds there, so its probe is answered from the bit, in a
+    // sixty-fourth of the table's memory, without reading the slot itself, and the clear leaves
+    // the array as it is.
+    std::vector<std::uint64_t> written;
+
+    bool isWritten(std::size_t slot) const { return (written[slot >> 6] >> (slot & 63)) & 1u; }
 
     // Index of word 0 of the key's slot: 2 * (key mod HASHSIZE).
     std::size_t slotOf(std::int64_t key) const {

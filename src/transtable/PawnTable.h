@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -32,11 +33,33 @@ public:
     Entry probePawnEval(std::int64_t key) const;
     void recordPawnEval(std::int64_t key, int white, int black, int passers);
     void clear();
-    // Asks the memory system for the key's slot ahead of its probe; changes nothing.
-    void prefetch(std::int64_t key) const { __builtin_prefetch(hashtable.data() + slotOf(key)); }
+    // Asks the memory system for the key's slot ahead of its probe, when the slot has been
+    // written since the table was made or cleared; changes nothing.
+    void prefetch(std::int64_t key) const {
+        const std::size_t slot = slots.of(static_cast<std::uint64_t>(key));
+        if (isWritten(slot)) __builtin_prefetch(hashtable.data() + slot * 3);
+    }
 
 private:
     SlotIndex slots;
+
+    // Copies of the slots probed or written last, by the low bits of the slot number: the pawn
+    // structures of a search are few, and their probes find them here, in the nearest caches,
+    // instead of out in the large array. Every write goes to the slot and to its copy, and the
+    // clear empties both, so a copy always holds what its slot holds and a probe answers as the
+    // slot would.
+    struct Recent {
+        int slot = -1;
+        std::array<int, 3> words{};
+    };
+    static constexpr int RECENT_SLOTS = 2048;
+    mutable std::array<Recent, RECENT_SLOTS> recent{};
+    // One bit a slot: written since the table was made or cleared. A slot never written counts
+    // as zeros whatever the array holds there, so a probe of it reads nothing, and the clear
+    // leaves the array as it is.
+    std::vector<std::uint64_t> written;
+
+    bool isWritten(std::size_t slot) const { return (written[slot >> 6] >> (slot & 63)) & 1u; }
 
     // Index of word 0 of the key's slot: 3 * (key mod HASHSIZE).
     std::size_t slotOf(std::int64_t key) const {

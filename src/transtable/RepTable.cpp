@@ -3,26 +3,31 @@
 #include <algorithm>
 
 RepTable::RepTable(int size)
-    : HASHSIZE(size), hashtable(static_cast<std::size_t>(size), 0), slots(static_cast<std::uint64_t>(size)) {}
+    : HASHSIZE(size),
+      hashtable(static_cast<std::size_t>(size), 0),
+      slots(static_cast<std::uint64_t>(size)),
+      occupied((static_cast<std::size_t>(size) + 63) / 64, 0) {}
 
 void RepTable::recordRep(std::int64_t key) {
     const int h = homeSlot(key);
-    if (hashtable[h] == 0 || hashtable[h] == key) {
-        hashtable[h] = key;
+    if (!holds(h)) {
+        put(h, key);
         return;
     }
+    if (hashtable[h] == key) return;
     // Only the home slot is compared: a copy further along the chain is stored once more.
     int s = h;
     for (int i = 1; i < HASHSIZE; ++i) {
         s = nextSlot(s);
         if (hashtable[s] == 0) {
-            hashtable[s] = key;
+            put(s, key);
             return;
         }
     }
 }
 
 bool RepTable::repExists(std::int64_t key) const {
+    if (filled[bucketOf(key)] == 0) return false;
     const int h = homeSlot(key);
     if (hashtable[h] == 0) return false;
     if (hashtable[h] == key) return true;
@@ -36,9 +41,10 @@ bool RepTable::repExists(std::int64_t key) const {
 }
 
 void RepTable::removeRep(std::int64_t key) {
+    if (key == 0) return;  // nothing to take out: an empty slot already reads 0
     const int h = homeSlot(key);
     if (hashtable[h] == key) {
-        hashtable[h] = 0;
+        empty(h, key);
         return;
     }
     // Empty slots do not end this scan; removals come in reverse order of insertion, so emptying
@@ -47,10 +53,14 @@ void RepTable::removeRep(std::int64_t key) {
     for (int i = 1; i < HASHSIZE; ++i) {
         s = nextSlot(s);
         if (hashtable[s] == key) {
-            hashtable[s] = 0;
+            empty(s, key);
             return;
         }
     }
 }
 
-void RepTable::clear() { std::fill(hashtable.begin(), hashtable.end(), 0); }
+void RepTable::clear() {
+    std::fill(hashtable.begin(), hashtable.end(), 0);
+    filled.fill(0);
+    std::fill(occupied.begin(), occupied.end(), 0);
+}

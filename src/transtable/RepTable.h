@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -8,8 +9,15 @@
 // A hash set of position keys with linear probing. Keys of the game are removed only all at once
 // by clear(); keys of the search path are removed in the reverse order of their insertion, which
 // is what makes emptying a slot on removal sound. 0 marks an empty slot.
+//
+// Beside the slots, a small count per bucket of keys (bits 40-49 of the key) of how many slots
+// hold a key of that bucket. A probe whose bucket counts none answers false at once, without
+// touching the large array: no slot can hold the key. Most probes of a search end there, in a
+// few kilobytes that stay in the nearest cache.
 class RepTable {
 public:
+    static constexpr int FILTER_BUCKETS = 1024;
+
     int HASHSIZE = 0;
     std::vector<std::int64_t> hashtable;
 
@@ -25,6 +33,30 @@ public:
 
 private:
     SlotIndex slots;
+    // Slots holding a key, by the key's bucket; key 0 (an empty slot) is never counted.
+    std::array<std::uint32_t, FILTER_BUCKETS> filled{};
+
+    static int bucketOf(std::int64_t key) {
+        return static_cast<int>((static_cast<std::uint64_t>(key) >> 40) & (FILTER_BUCKETS - 1));
+    }
+    // One bit a slot: it holds a key (is not 0). Recording into an empty home slot, the common
+    // case, then writes without reading the slot first.
+    std::vector<std::uint64_t> occupied;
+
+    bool holds(int s) const { return (occupied[static_cast<std::size_t>(s) >> 6] >> (s & 63)) & 1u; }
+    // Slot s now holds `key` where it held none.
+    void put(int s, std::int64_t key) {
+        hashtable[s] = key;
+        if (key == 0) return;
+        ++filled[bucketOf(key)];
+        occupied[static_cast<std::size_t>(s) >> 6] |= std::uint64_t{1} << (s & 63);
+    }
+    // Slot s, which holds `key`, is emptied.
+    void empty(int s, std::int64_t key) {
+        hashtable[s] = 0;
+        --filled[bucketOf(key)];
+        occupied[static_cast<std::size_t>(s) >> 6] &= ~(std::uint64_t{1} << (s & 63));
+    }
 
     // key mod HASHSIZE; keys are never negative, so it is a valid slot.
     int homeSlot(std::int64_t key) const { return static_cast<int>(slots.of(static_cast<std::uint64_t>(key))); }

@@ -14,10 +14,12 @@ constexpr int PV_WALK_LIMIT = 20;  // longest line collectPV follows
 TranspositionTable::TranspositionTable(int megabytes)
     : HASHSIZE(static_cast<std::int64_t>(megabytes) * 65536),
       hashtable(static_cast<std::size_t>(HASHSIZE) * 2, 0),
-      slots(static_cast<std::uint64_t>(HASHSIZE)) {}
+      slots(static_cast<std::uint64_t>(HASHSIZE)),
+      written((static_cast<std::size_t>(HASHSIZE) + 63) / 64, 0) {}
 
 void TranspositionTable::record(std::int64_t key, int depth, int kind, int score, int move) {
-    const std::size_t base = slotOf(key);
+    const std::size_t slot = slots.of(static_cast<std::uint64_t>(key));
+    const std::size_t base = slot * 2;
     // Packed in unsigned arithmetic: a deep depth shifted into bit 31 must not overflow.
     const std::uint32_t word = (static_cast<std::uint32_t>(score) + 0x1FFFFu) | 0x40000u |
                                (static_cast<std::uint32_t>(kind) << 20) |
@@ -25,6 +27,14 @@ void TranspositionTable::record(std::int64_t key, int depth, int kind, int score
     const std::uint64_t data = word | (static_cast<std::uint64_t>(static_cast<std::uint32_t>(move)) << 32);
     store(base, data);
     store(base + 1, static_cast<std::uint64_t>(key) ^ data);
+    // The bit is set once; later records of the slot only read it. Set by a plain load and
+    // store, not a locked one, which would wait for the slot's own stores to reach memory: two
+    // threads setting bits of one word at the same moment may lose one, and that slot then
+    // reads as unwritten, a miss, until it is recorded again, as a torn entry is a miss.
+    std::atomic_ref<std::uint64_t> bits(written[slot >> 6]);
+    const std::uint64_t seen = bits.load(std::memory_order_relaxed);
+    const std::uint64_t bit = std::uint64_t{1} << (slot & 63);
+    if ((seen & bit) == 0) bits.store(seen | bit, std::memory_order_relaxed);
 }
 
 int TranspositionTable::hashfull() const {
@@ -59,7 +69,10 @@ int TranspositionTable::getMove(std::int64_t key) const {
     return find(key, e) ? e.move : 0;
 }
 
-void TranspositionTable::clear() { std::fill(hashtable.begin(), hashtable.end(), 0); }
+void TranspositionTable::clear() {
+    std::fill(hashtable.begin(), hashtable.end(), 0);
+    std::fill(written.begin(), written.end(), 0);
+}
 
 std::array<int, TranspositionTable::PV_LENGTH> TranspositionTable::collectPV(Board& board) const {
     std::array<int, PV_LENGTH> line{};

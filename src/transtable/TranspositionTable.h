@@ -63,7 +63,14 @@ public:
     // The key's entry, when the slot holds it: one slot computation for what the getters would
     // read one by one.
     bool find(std::int64_t key, Entry& entry) const {
-        const std::size_t base = slotOf(key);
+        const std::size_t slot = slots.of(static_cast<std::uint64_t>(key));
+        if (!isWritten(slot)) {
+            // Both words of an unwritten slot are 0: only key 0 matches it, with an empty entry.
+            if (key != 0) return false;
+            entry = Entry{};
+            return true;
+        }
+        const std::size_t base = slot * 2;
         const std::uint64_t data = load(base);
         if ((load(base + 1) ^ data) != static_cast<std::uint64_t>(key)) return false;
         entry.word = static_cast<int>(static_cast<std::uint32_t>(data));
@@ -86,16 +93,27 @@ public:
     static int depthOf(int word) { return word >> 22; }
     static int flagOf(int word) { return (word >> 20) & 3; }
     static int evalOf(int word) { return (word & 0x3FFFF) - 0x1FFFF; }
-    // Asks the memory system for the key's slot ahead of its probe; changes nothing.
-    void prefetch(std::int64_t key) const { __builtin_prefetch(hashtable.data() + slotOf(key)); }
+    // Asks the memory system for the key's slot ahead of its probe, when the slot has been
+    // written since the table was made or cleared; changes nothing.
+    void prefetch(std::int64_t key) const {
+        const std::size_t slot = slots.of(static_cast<std::uint64_t>(key));
+        if (isWritten(slot)) __builtin_prefetch(hashtable.data() + slot * 2);
+    }
 
 private:
     SlotIndex slots;
+    // One bit a slot: written since the table was made or cleared. A slot never written holds
+    // zeros, so a probe of it is answered from the bit, in a hundred-and-twenty-eighth of the
+    // table's memory, without reading the slot. Shared as the slots are: read and written whole,
+    // as relaxed atomics; a probe that races a record may see either, as with the slots.
+    std::vector<std::uint64_t> written;
 
-    // Index of the data word of the key's slot: 2 * (key mod HASHSIZE).
-    std::size_t slotOf(std::int64_t key) const {
-        return static_cast<std::size_t>(slots.of(static_cast<std::uint64_t>(key))) * 2;
+    bool isWritten(std::size_t slot) const {
+        const std::uint64_t word =
+            std::atomic_ref<const std::uint64_t>(written[slot >> 6]).load(std::memory_order_relaxed);
+        return (word >> (slot & 63)) & 1u;
     }
+
     std::uint64_t load(std::size_t i) const {
         return std::atomic_ref<const std::uint64_t>(hashtable[i]).load(std::memory_order_relaxed);
     }
