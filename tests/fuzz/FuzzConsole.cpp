@@ -89,9 +89,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const std::string& raw : fuzz::lines(data, size)) {
         const std::string line = cheapLine(raw, inputCopy);
         if (line.empty() && !raw.empty()) continue;
+        const int history = board.historyIndex;
         Uci::handleConsoleLine(engine, board, testsetPath, line);
         if (!board.consistencyFault().empty()) __builtin_trap();
-        if (board.historyIndex != 0) __builtin_trap();  // every command leaves the history as it found it
+        // "move" plays on, and a new position starts a new history; every other command leaves
+        // the history as it found it.
+        const bool moves = line == "move" || Text::startsWith(line, "move ");
+        if (moves ? board.historyIndex < history : board.historyIndex != history && board.historyIndex != 0)
+            __builtin_trap();
     }
     return 0;
 }
