@@ -142,6 +142,8 @@ public:
     }
     static constexpr int rank(int square) { return square / 16; }
     static constexpr int file(int square) { return square % 16; }
+    // The square as a number of the 64 (a1 = 0, b1 = 1 .. h8 = 63).
+    static constexpr int square64(int square) { return (square + (square & 7)) >> 1; }
     static constexpr int distance(int a, int b) {
         const int df = a % 16 - b % 16;
         const int dr = a / 16 - b / 16;

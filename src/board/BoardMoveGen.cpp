@@ -69,9 +69,6 @@ void walkDelta(const int* b, int index, const int* delta, int count, bool slidin
     else walkRays<false>(b, index, delta, count, quiet, caps);
 }
 
-// A square of the 0x88 board as a bit number of a 64-square set (a1 = 0, h8 = 63).
-constexpr int square64(int square) { return (square + (square & 7)) >> 1; }
-
 // RAYS[i][s]: the squares from s along queen_delta[i] to the edge of the board, s itself not
 // included (queen_delta's lines 0-3 are the bishop's, 4-7 the rook's, each in its own order).
 constexpr std::array<std::array<std::uint64_t, 64>, 8> makeRays() {
@@ -80,7 +77,7 @@ constexpr std::array<std::array<std::uint64_t, 64>, 8> makeRays() {
         for (int sq = 0; sq < 128; ++sq) {
             if (!onBoard(sq)) continue;
             for (int t = sq + D::queen_delta[i]; t >= 0 && t < 128 && onBoard(t); t += D::queen_delta[i])
-                rays[i][square64(sq)] |= std::uint64_t{1} << square64(t);
+                rays[i][Board::square64(sq)] |= std::uint64_t{1} << Board::square64(t);
         }
     return rays;
 }
@@ -95,7 +92,7 @@ template <class Caps>
                                                     std::uint64_t enemies, Caps& caps) {
     const int p = b[index];
     const int base = index | (p + 7) << 14;
-    const int from = square64(index);
+    const int from = Board::square64(index);
     for (int i = first; i < last; ++i) {
         if ((RAYS[i][from] & enemies) == 0) continue;
         const int d = D::queen_delta[i];
@@ -120,7 +117,7 @@ template <class Quiet, class Caps>
         std::uint64_t enemies = 0;
         for (int code = D::W_KING; code <= D::W_PAWN; ++code) {
             const Board::PieceList& list = board.listFor(-side * code);
-            for (int j = 0; j < list.count; ++j) enemies |= std::uint64_t{1} << square64(list.pieces[j]);
+            for (int j = 0; j < list.count; ++j) enemies |= std::uint64_t{1} << Board::square64(list.pieces[j]);
         }
         for (int j = 0; j < bishops.count; ++j) walkCaptureLines(b, bishops.pieces[j], 0, 4, enemies, caps);
         for (int j = 0; j < rooks.count; ++j) walkCaptureLines(b, rooks.pieces[j], 4, 8, enemies, caps);

@@ -135,8 +135,7 @@ private:
         std::int64_t cuts = 0;
     };
     std::array<std::array<HistoryCount, 64>, 64> history{};
-    static int historySquare(int square) { return (square + (square & 7)) >> 1; }
-    HistoryCount& historyOf(int from, int to) { return history[historySquare(from)][historySquare(to)]; }
+    HistoryCount& historyOf(int from, int to) { return history[Board::square64(from)][Board::square64(to)]; }
     int current_depth = 0;
     int rootMovesCount = 0;
     std::int64_t nodesSearched = 0;

@@ -94,8 +94,8 @@ struct Candidate {
 
 #ifdef VARNOLT_FATHOM
 
-// The library's squares run a1 = 0 to h8 = 63.
-inline unsigned square64(int square) { return static_cast<unsigned>(Board::rank(square) * 8 + Board::file(square)); }
+// The library's squares run a1 = 0 to h8 = 63, as Board::square64 numbers them.
+inline unsigned square64(int square) { return static_cast<unsigned>(Board::square64(square)); }
 
 struct Position {
     std::uint64_t white = 0, black = 0, kings = 0, queens = 0, rooks = 0, bishops = 0, knights = 0, pawns = 0;
@@ -139,25 +139,14 @@ unsigned probeRootOf(const Position& p, unsigned fifty, unsigned* results) {
                          p.whiteToMove, results);
 }
 
-// The probes, guarded: TB_RESULT_FAILED, with `faulted` set, when the library faulted (a read
+// A probe, guarded: TB_RESULT_FAILED, with `faulted` set, when the library faulted (a read
 // outside a damaged table's data, or one of its own assertions).
-unsigned guardedWdl(const Position& p, std::atomic<bool>& faulted) {
+template <class Probe>
+unsigned guarded(std::atomic<bool>& faulted, Probe&& probe) {
     unsigned result = TB_RESULT_FAILED;
-    if (!FaultGuard::run([&] { result = probeWdlOf(p); })) {
-        faulted.store(true);
-        return TB_RESULT_FAILED;
-    }
-    return result;
-}
-
-unsigned guardedRoot(const Position& p, unsigned fifty, unsigned* results, std::atomic<bool>& faulted) {
-    unsigned result = TB_RESULT_FAILED;
-    if (!FaultGuard::run([&] { result = probeRootOf(p, fifty, results); })) {
-        faulted.store(true);
-        results[0] = TB_RESULT_FAILED;
-        return TB_RESULT_FAILED;
-    }
-    return result;
+    if (FaultGuard::run([&] { result = probe(); })) return result;
+    faulted.store(true);
+    return TB_RESULT_FAILED;
 }
 
 // Output to /dev/null while the library loads and probes, and back.
@@ -276,8 +265,7 @@ bool trial(const std::string& folder, const std::vector<Candidate>& tables, int 
                 if (root) probeRootOf(p, 0, results.data());
                 else probeWdlOf(p);
             } else {
-                if (root) guardedRoot(p, 0, results.data(), *faulted);
-                else guardedWdl(p, *faulted);
+                guarded(*faulted, [&] { return root ? probeRootOf(p, 0, results.data()) : probeWdlOf(p); });
                 if (faulted->load()) return true;
             }
         }
@@ -516,7 +504,8 @@ int Tablebases::probeWdl(const Board& board) const {
     // probe), nor after it faulted.
     if (largestPieces == 0 || faulted.load(std::memory_order_relaxed)) return FAILED;
     // A damaged table can answer with a value that is no result at all: that is a failure too.
-    const unsigned r = guardedWdl(positionOf(board), faulted);
+    const Position p = positionOf(board);
+    const unsigned r = guarded(faulted, [&] { return probeWdlOf(p); });
     return r == TB_RESULT_FAILED || r > static_cast<unsigned>(WIN) ? FAILED : static_cast<int>(r);
 #else
     (void)board;
@@ -551,7 +540,7 @@ bool Tablebases::rankRoot(Board& board, RootRanking& ranking) const {
     std::array<unsigned, TB_MAX_MOVES> results{};
     const Position root = positionOf(board);
     const unsigned fifty = rule50 ? static_cast<unsigned>(board.movesFifty) : 0;
-    const unsigned rootResult = guardedRoot(root, fifty, results.data(), faulted);
+    const unsigned rootResult = guarded(faulted, [&] { return probeRootOf(root, fifty, results.data()); });
     if (faulted.load()) return false;
     if (rootResult != TB_RESULT_FAILED) {
         ranking.dtz = true;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "transtable/SlotBits.h"
 #include "transtable/SlotIndex.h"
 #include "transtable/TableMemory.h"
 
@@ -24,7 +25,7 @@ public:
     // written since the table was made or cleared; changes nothing.
     void prefetch(std::int64_t key) const {
         const std::size_t slot = slots.of(static_cast<std::uint64_t>(key));
-        if (isWritten(slot)) __builtin_prefetch(hashtable.data() + slot * 2);
+        if (written.test(slot)) __builtin_prefetch(hashtable.data() + slot * 2);
     }
 
 private:
@@ -33,12 +34,5 @@ private:
     // as zeros whatever the array holds there, so its probe is answered from the bit, in a
     // sixty-fourth of the table's memory, without reading the slot itself, and the clear leaves
     // the array as it is.
-    std::vector<std::uint64_t> written;
-
-    bool isWritten(std::size_t slot) const { return (written[slot >> 6] >> (slot & 63)) & 1u; }
-
-    // Index of word 0 of the key's slot: 2 * (key mod HASHSIZE).
-    std::size_t slotOf(std::int64_t key) const {
-        return static_cast<std::size_t>(slots.of(static_cast<std::uint64_t>(key))) * 2;
-    }
+    SlotBits written;
 };

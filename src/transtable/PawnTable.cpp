@@ -12,14 +12,14 @@ PawnTable::PawnTable(int megabytes)
     : HASHSIZE((megabytes * 262144) / 3),
       hashtable(static_cast<std::size_t>(HASHSIZE) * 3, 0),
       slots(static_cast<std::uint64_t>(HASHSIZE)),
-      written((static_cast<std::size_t>(HASHSIZE) + 63) / 64, 0) {}
+      written(static_cast<std::size_t>(HASHSIZE)) {}
 
 PawnTable::Entry PawnTable::probePawnEval(std::int64_t key) const {
     const int slot = static_cast<int>(slots.of(static_cast<std::uint64_t>(key)));
     Recent& copy = recent[static_cast<std::size_t>(slot & (RECENT_SLOTS - 1))];
     if (copy.slot != slot) {
         copy.slot = slot;
-        if (isWritten(static_cast<std::size_t>(slot))) {
+        if (written.test(static_cast<std::size_t>(slot))) {
             const std::size_t base = slotOf(key);
             copy.words = {hashtable[base], hashtable[base + 1], hashtable[base + 2]};
         } else {
@@ -41,12 +41,12 @@ void PawnTable::recordPawnEval(std::int64_t key, int white, int black, int passe
     hashtable[base + 1] = words[1];
     hashtable[base + 2] = words[2];
     recent[static_cast<std::size_t>(slot & (RECENT_SLOTS - 1))] = Recent{slot, words};
-    written[static_cast<std::size_t>(slot) >> 6] |= std::uint64_t{1} << (slot & 63);
+    written.set(static_cast<std::size_t>(slot));
 }
 
 // Only the bits and the copies: what the array still holds is never read again before it is
 // written over.
 void PawnTable::clear() {
-    std::fill(written.begin(), written.end(), 0);
+    written.clear();
     recent.fill(Recent{});
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "transtable/SlotBits.h"
 #include "transtable/SlotIndex.h"
 #include "transtable/TableMemory.h"
 
@@ -37,7 +38,7 @@ public:
     // written since the table was made or cleared; changes nothing.
     void prefetch(std::int64_t key) const {
         const std::size_t slot = slots.of(static_cast<std::uint64_t>(key));
-        if (isWritten(slot)) __builtin_prefetch(hashtable.data() + slot * 3);
+        if (written.test(slot)) __builtin_prefetch(hashtable.data() + slot * 3);
     }
 
 private:
@@ -57,9 +58,7 @@ private:
     // One bit a slot: written since the table was made or cleared. A slot never written counts
     // as zeros whatever the array holds there, so a probe of it reads nothing, and the clear
     // leaves the array as it is.
-    std::vector<std::uint64_t> written;
-
-    bool isWritten(std::size_t slot) const { return (written[slot >> 6] >> (slot & 63)) & 1u; }
+    SlotBits written;
 
     // Index of word 0 of the key's slot: 3 * (key mod HASHSIZE).
     std::size_t slotOf(std::int64_t key) const {

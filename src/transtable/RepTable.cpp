@@ -6,7 +6,7 @@ RepTable::RepTable(int size)
     : HASHSIZE(size),
       hashtable(static_cast<std::size_t>(size), 0),
       slots(static_cast<std::uint64_t>(size)),
-      occupied((static_cast<std::size_t>(size) + 63) / 64, 0) {}
+      occupied(static_cast<std::size_t>(size)) {}
 
 void RepTable::recordRep(std::int64_t key) {
     const int h = homeSlot(key);
@@ -62,5 +62,5 @@ void RepTable::removeRep(std::int64_t key) {
 void RepTable::clear() {
     std::fill(hashtable.begin(), hashtable.end(), 0);
     filled.fill(0);
-    std::fill(occupied.begin(), occupied.end(), 0);
+    occupied.clear();
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "transtable/SlotBits.h"
 #include "transtable/SlotIndex.h"
 
 // A hash set of position keys with linear probing. Keys of the game are removed only all at once
@@ -41,21 +42,21 @@ private:
     }
     // One bit a slot: it holds a key (is not 0). Recording into an empty home slot, the common
     // case, then writes without reading the slot first.
-    std::vector<std::uint64_t> occupied;
+    SlotBits occupied;
 
-    bool holds(int s) const { return (occupied[static_cast<std::size_t>(s) >> 6] >> (s & 63)) & 1u; }
+    bool holds(int s) const { return occupied.test(static_cast<std::size_t>(s)); }
     // Slot s now holds `key` where it held none.
     void put(int s, std::int64_t key) {
         hashtable[s] = key;
         if (key == 0) return;
         ++filled[bucketOf(key)];
-        occupied[static_cast<std::size_t>(s) >> 6] |= std::uint64_t{1} << (s & 63);
+        occupied.set(static_cast<std::size_t>(s));
     }
     // Slot s, which holds `key`, is emptied.
     void empty(int s, std::int64_t key) {
         hashtable[s] = 0;
         --filled[bucketOf(key)];
-        occupied[static_cast<std::size_t>(s) >> 6] &= ~(std::uint64_t{1} << (s & 63));
+        occupied.reset(static_cast<std::size_t>(s));
     }
 
     // key mod HASHSIZE; keys are never negative, so it is a valid slot.

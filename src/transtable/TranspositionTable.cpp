@@ -15,7 +15,7 @@ TranspositionTable::TranspositionTable(int megabytes)
     : HASHSIZE(static_cast<std::int64_t>(megabytes) * 65536),
       hashtable(static_cast<std::size_t>(HASHSIZE) * 2, 0),
       slots(static_cast<std::uint64_t>(HASHSIZE)),
-      written((static_cast<std::size_t>(HASHSIZE) + 63) / 64, 0) {}
+      written(static_cast<std::size_t>(HASHSIZE)) {}
 
 void TranspositionTable::record(std::int64_t key, int depth, int kind, int score, int move) {
     const std::size_t slot = slots.of(static_cast<std::uint64_t>(key));
@@ -27,14 +27,10 @@ void TranspositionTable::record(std::int64_t key, int depth, int kind, int score
     const std::uint64_t data = word | (static_cast<std::uint64_t>(static_cast<std::uint32_t>(move)) << 32);
     store(base, data);
     store(base + 1, static_cast<std::uint64_t>(key) ^ data);
-    // The bit is set once; later records of the slot only read it. Set by a plain load and
-    // store, not a locked one, which would wait for the slot's own stores to reach memory: two
-    // threads setting bits of one word at the same moment may lose one, and that slot then
-    // reads as unwritten, a miss, until it is recorded again, as a torn entry is a miss.
-    std::atomic_ref<std::uint64_t> bits(written[slot >> 6]);
-    const std::uint64_t seen = bits.load(std::memory_order_relaxed);
-    const std::uint64_t bit = std::uint64_t{1} << (slot & 63);
-    if ((seen & bit) == 0) bits.store(seen | bit, std::memory_order_relaxed);
+    // The bit is set once; later records of the slot only read it. A bit lost to another
+    // thread's record of the same word leaves the slot reading as unwritten, a miss, until it is
+    // recorded again, as a torn entry is a miss.
+    written.setShared(slot);
 }
 
 int TranspositionTable::hashfull() const {
@@ -71,7 +67,7 @@ int TranspositionTable::getMove(std::int64_t key) const {
 
 void TranspositionTable::clear() {
     std::fill(hashtable.begin(), hashtable.end(), 0);
-    std::fill(written.begin(), written.end(), 0);
+    written.clear();
 }
 
 std::array<int, TranspositionTable::PV_LENGTH> TranspositionTable::collectPV(Board& board) const {

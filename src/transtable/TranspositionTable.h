@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "transtable/SlotBits.h"
 #include "transtable/SlotIndex.h"
 #include "transtable/TableMemory.h"
 
@@ -64,7 +65,7 @@ public:
     // read one by one.
     bool find(std::int64_t key, Entry& entry) const {
         const std::size_t slot = slots.of(static_cast<std::uint64_t>(key));
-        if (!isWritten(slot)) {
+        if (!written.testShared(slot)) {
             // Both words of an unwritten slot are 0: only key 0 matches it, with an empty entry.
             if (key != 0) return false;
             entry = Entry{};
@@ -97,7 +98,7 @@ public:
     // written since the table was made or cleared; changes nothing.
     void prefetch(std::int64_t key) const {
         const std::size_t slot = slots.of(static_cast<std::uint64_t>(key));
-        if (isWritten(slot)) __builtin_prefetch(hashtable.data() + slot * 2);
+        if (written.testShared(slot)) __builtin_prefetch(hashtable.data() + slot * 2);
     }
 
 private:
@@ -106,13 +107,7 @@ private:
     // zeros, so a probe of it is answered from the bit, in a hundred-and-twenty-eighth of the
     // table's memory, without reading the slot. Shared as the slots are: read and written whole,
     // as relaxed atomics; a probe that races a record may see either, as with the slots.
-    std::vector<std::uint64_t> written;
-
-    bool isWritten(std::size_t slot) const {
-        const std::uint64_t word =
-            std::atomic_ref<const std::uint64_t>(written[slot >> 6]).load(std::memory_order_relaxed);
-        return (word >> (slot & 63)) & 1u;
-    }
+    SlotBits written;
 
     std::uint64_t load(std::size_t i) const {
         return std::atomic_ref<const std::uint64_t>(hashtable[i]).load(std::memory_order_relaxed);
