@@ -747,16 +747,22 @@ std::string listDifference(const Board& a, const Board& b) {
 }
 
 TEST(BoardTest, LegalMovesLeaveTheListsAsMakingEveryMoveWould) {
-    // Captures, promotions with and without capture, en passant, pins, checks and castling.
-    const char* const starts[] = {
-        START,
-        KIWI,
-        "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
-        "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
-        "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8",
-        "n1n5/PPPk4/8/8/8/8/4Kppp/5N1N b - - 0 1",
-        "8/7p/p5pb/4k3/P1pPn3/8/P5PP/1rB2RK1 b - d3 0 28",
-        "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10",
+    // Captures, promotions with and without capture, en passant, pins, checks and castling, in
+    // standard chess and in Chess960 (where the king may castle across the rook's square).
+    const struct {
+        const char* fen;
+        bool chess960;
+    } starts[] = {
+        {START, false},
+        {KIWI, false},
+        {"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", false},
+        {"r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1", false},
+        {"rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8", false},
+        {"n1n5/PPPk4/8/8/8/8/4Kppp/5N1N b - - 0 1", false},
+        {"8/7p/p5pb/4k3/P1pPn3/8/P5PP/1rB2RK1 b - d3 0 28", false},
+        {"r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10", false},
+        {"bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR w HFhf - 2 9", true},
+        {"1rqbkrbn/1ppppp1p/1n6/p1N3p1/8/2P4P/PP1PPPP1/1RQBKRBN w FBfb - 0 9", true},
     };
     std::mt19937 random(20261222);
     Board fast;
@@ -764,16 +770,20 @@ TEST(BoardTest, LegalMovesLeaveTheListsAsMakingEveryMoveWould) {
     Move fastMoves[256];
     Move plainMoves[256];
     int positions = 0;
-    for (const char* fen : starts) {
+    for (const auto& [fen, chess960] : starts) {
+        fast.setChess960(chess960);
+        plain.setChess960(chess960);
         for (int game = 0; game < 12; ++game) {
             fast.inputFen(fen);
             plain.inputFen(fen);
             for (int ply = 0; ply < 160; ++ply) {
                 SCOPED_TRACE(fast.getFen());
+                // Slots past the generated moves keep what they held; those of refused moves are 0.
+                for (int i = 0; i < 256; ++i) fastMoves[i].move = plainMoves[i].move = -1;
                 const int n = fast.gen_allLegalMoves(fastMoves, 0);
                 const int expected = plainLegalMoves(plain, plainMoves);
                 ASSERT_EQ(n, expected);
-                for (int i = 0; i < n; ++i) ASSERT_EQ(fastMoves[i].move, plainMoves[i].move) << i;
+                for (int i = 0; i < 256; ++i) ASSERT_EQ(fastMoves[i].move, plainMoves[i].move) << i;
                 ASSERT_EQ(listDifference(fast, plain), "");
                 ++positions;
                 if (n == 0 || fast.movesFifty >= 100) break;

@@ -202,7 +202,7 @@ private:
     void bindLists();
     // List bookkeeping: a piece moves from `from` to `to`, before boardArray changes; a non-king
     // piece on `to` leaves its own list.
-    void moveInList(PieceList& list, int from, int to) {
+    [[gnu::always_inline]] void moveInList(PieceList& list, int from, int to) {
         const int i = boardArrayUnique[from];
         boardArrayUnique[from] = -1;
         const int target = boardArray[to];
@@ -314,6 +314,24 @@ private:
     std::string castlingField960() const;
     // Makes the move, tests the mover's king (standing on `king` before the move) and unmakes it.
     bool legalByTrying(int move, int king);
+    // The own pieces alone between the king of the side to move, on `king`, and an enemy slider
+    // that sees along that line, each with the step from the king toward the slider.
+    struct Pins {
+        int squares[8];
+        int steps[8];
+        int count = 0;
+    };
+    void findPins(int king, Pins& pins) const;
+    // Where legal generation out of check puts its moves, quiet ones straight into the caller's
+    // slots (Slot = Move), captures apart (Slot = int) to follow them: each move is tested as it
+    // is generated, and the lists changed as making and taking it back would change them.
+    template <class Slot>
+    struct LegalSink;
+    // The legal moves when the side to move is not in check, as gen_allLegalMoves gives them.
+    int genLegalOutOfCheck(Move* moves, int startIndex, int king);
+    // A standard castling move of the side to move, whose king stands on `king`: with king and
+    // rook on their new squares, the king's target is not attacked.
+    bool castleTargetSafe(int move, int king);
     static void reportKingCapture(int king);
 };
 

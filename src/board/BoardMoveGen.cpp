@@ -7,6 +7,8 @@
 
 #include "board/Board.h"
 
+#include <type_traits>
+
 namespace {
 
 using D = Definitions;
@@ -312,34 +314,33 @@ void Board::genAllPseudoLegal(Move* moves, int startIndex, int& quietCount, int&
 // Legality as if every move were made and taken back, and the piece lists left exactly as that
 // would leave them: taking back a capture re-adds the captured piece at the end of its list, an en
 // passant the captured pawn, a promotion the pawn, and that order feeds every later generation.
-// Moves out of check and en passant are tried on the board; castling is tested with king and rook
-// set on their new squares. A king step is legal when its target is not attacked with the king
-// lifted off its square. Any other move can expose the king only by leaving the line between the
-// king and an enemy slider, so it is legal unless its piece is pinned and steps off the pin line.
-// Those moves are not made; their list bookkeeping is replayed in generated order instead.
+// Moves out of check are tried on the board. Otherwise each move is tested as it is generated:
+// en passant is tried on the board; castling is tested with king and rook set on their new
+// squares. A king step is legal when its target is not attacked with the king lifted off its
+// square. Any other move can expose the king only by leaving the line between the king and an
+// enemy slider, so it is legal unless its piece is pinned and steps off the pin line. Those moves
+// are not made; their list bookkeeping is replayed in generated order instead.
 int Board::gen_allLegalMoves(Move* moves, int startIndex) {
     const int side = toMove;
     const int king = side == 1 ? w_king.pieces[0] : b_king.pieces[0];
-    const bool inCheck = isAttacked(king, -side);
+    if (!isAttacked(king, -side)) return genLegalOutOfCheck(moves, startIndex, king);
+
     int q = 0;
     int c = 0;
-    genAllPseudoLegal(moves, startIndex, q, c, inCheck);
+    genAllPseudoLegal(moves, startIndex, q, c, true);
     const int end = startIndex + q + c;
     int k = 0;
-
-    if (inCheck) {
-        for (int j = startIndex; j < end; ++j) {
-            const int m = moves[j].move;
-            moves[j].move = 0;
-            if (legalByTrying(m, king)) moves[startIndex + k++].move = m;
-        }
-        return k;
+    for (int j = startIndex; j < end; ++j) {
+        const int m = moves[j].move;
+        moves[j].move = 0;
+        if (legalByTrying(m, king)) moves[startIndex + k++].move = m;
     }
+    return k;
+}
 
-    // Pins: an own piece alone between the king and an enemy slider that sees along that line.
-    int pinnedSquares[8];
-    int pinSteps[8];
-    int pins = 0;
+void Board::findPins(int king, Pins& pins) const {
+    const int side = toMove;
+    pins.count = 0;
     for (const int kind : {D::W_BISHOP, D::W_ROOK, D::W_QUEEN}) {
         const PieceList& list = listFor(-side * kind);
         for (int j = 0; j < list.count; ++j) {
@@ -357,71 +358,131 @@ int Board::gen_allLegalMoves(Move* moves, int startIndex) {
                 }
                 blocker = sq;
             }
-            if (pinned && blocker != -1 && pins < 8) {
-                pinnedSquares[pins] = blocker;
-                pinSteps[pins] = step;
-                ++pins;
+            if (pinned && blocker != -1 && pins.count < 8) {
+                pins.squares[pins.count] = blocker;
+                pins.steps[pins.count] = step;
+                ++pins.count;
             }
         }
     }
+}
 
-    const int kingCode = side == 1 ? D::W_KING : D::B_KING;
-    Move* out = moves + startIndex;  // the next slot for a legal move
-    PieceList& ownPawns = side == 1 ? w_pawns : b_pawns;
-    for (int j = startIndex; j < end; ++j) {
-        const int m = moves[j].move;
-        moves[j].move = 0;
+// The promotions' own-pawn bookkeeping waits until generation is over, since the generator walks
+// the pawn list; the old order had every quiet move's before every capture's, so the two kinds are
+// kept apart. The captured pieces' lists are the enemy's, which generation does not walk.
+template <class Slot>
+struct Board::LegalSink {
+    static constexpr bool ON = true;
+    Slot* at;
+    Board& board;
+    const Pins& pins;
+    const int king;
+    int* const promotions;  // the from squares of the promotions, in generated order
+    int promotionCount = 0;
+    int illegal = 0;
+
+    // The common move, a step of an unpinned piece other than the king, is kept at once; the
+    // captures' sink takes only captures, the quiet moves' sink none.
+    [[gnu::always_inline]] void put(int m) {
+        if ((m & 127) == king || Move::moveType(m) != D::ORDINARY_MOVE || pins.count != 0) {
+            putTested(m);
+            return;
+        }
+        if constexpr (!std::is_same_v<Slot, Move>) replayCapture(m);
+        keep(m, true);
+    }
+
+    [[gnu::noinline]] void putTested(int m) {
+        const int type = Move::moveType(m);
         const int from = Move::fromIndex(m);
         const int to = Move::toIndex(m);
-        const int type = Move::moveType(m);
         bool legal = true;
         if (type == D::EN_PASSANT_CAPTURE) {
-            if (legalByTrying(m, king)) (out++)->move = m;
-            continue;
+            legal = board.legalByTrying(m, king);  // made and taken back: the lists follow
+            keep(m, legal);
+            return;
         }
         if (type == D::SHORT_CASTLE || type == D::LONG_CASTLE) {
-            if (chess960) {  // generated only when legal
-                (out++)->move = m;
-                continue;
-            }
-            // King and rook on their new squares, as after the move; castling takes nothing and
+            // Chess960 castling is generated only when legal. Standard castling takes nothing and
             // leaves every list as it was, and the attack test reads only the enemy's lists.
-            const auto [rookFrom, rookTo] = CASTLE_SQUARES[side == 1 ? 0 : 1][type - D::SHORT_CASTLE];
-            const int rook = boardArray[rookFrom];
-            boardArray[from] = 0;
-            boardArray[rookFrom] = 0;
-            boardArray[rookTo] = rook;
-            boardArray[to] = kingCode;
-            legal = !isAttacked(to, -side);
-            boardArray[to] = 0;
-            boardArray[rookTo] = 0;
-            boardArray[rookFrom] = rook;
-            boardArray[from] = kingCode;
-            if (legal) (out++)->move = m;
-            continue;
+            if (!board.chess960) legal = board.castleTargetSafe(m, king);
+            keep(m, legal);
+            return;
         }
         if (from == king) {
             // The captured piece on the target neither attacks its own square nor blocks a line to it.
-            boardArray[from] = 0;
-            legal = !isAttacked(to, -side);
-            boardArray[from] = kingCode;
+            int* const b = board.boardArray.data();
+            const int kingCode = b[king];
+            b[king] = 0;
+            legal = !board.isAttacked(to, -board.toMove);
+            b[king] = kingCode;
         } else {
-            for (int p = 0; p < pins; ++p) {
-                if (pinnedSquares[p] != from) continue;
-                legal = kindAttacksAlong(D::W_QUEEN, attackCode(to, king)) && D::DELTA_ARRAY[to - king + 128] == pinSteps[p];
+            for (int p = 0; p < pins.count; ++p) {
+                if (pins.squares[p] != from) continue;
+                legal = kindAttacksAlong(D::W_QUEEN, attackCode(to, king)) &&
+                        D::DELTA_ARRAY[to - king + 128] == pins.steps[p];
                 break;
             }
         }
-        // What making and taking back the move does to the lists.
-        const int captured = Move::capture(m);
-        if (captured != 0) {
-            if (captured == D::W_KING || captured == D::B_KING) reportKingCapture(captured);
-            else cycleToEnd(listFor(captured), to);
-        }
-        if (type >= D::PROMOTION_QUEEN) cycleToEnd(ownPawns, from);
-        if (legal) (out++)->move = m;
+        if (Move::capture(m) != 0) replayCapture(m);
+        if (type >= D::PROMOTION_QUEEN) promotions[promotionCount++] = from;
+        keep(m, legal);
     }
-    return static_cast<int>(out - (moves + startIndex));
+
+private:
+    void replayCapture(int m) {
+        const int captured = Move::capture(m);
+        if (captured == D::W_KING || captured == D::B_KING) reportKingCapture(captured);
+        else board.cycleToEnd(board.listFor(captured), Move::toIndex(m));
+    }
+    void keep(int m, bool legal) {
+        if (!legal) {
+            ++illegal;
+        } else if constexpr (std::is_same_v<Slot, Move>) {
+            (at++)->move = m;
+        } else {
+            *at++ = m;
+        }
+    }
+};
+
+// Castling with king and rook on their new squares, as after the move: the king's target is not
+// attacked.
+bool Board::castleTargetSafe(int move, int king) {
+    const int side = toMove;
+    const int to = Move::toIndex(move);
+    const int kingCode = side * D::W_KING;
+    const auto [rookFrom, rookTo] = CASTLE_SQUARES[side == 1 ? 0 : 1][Move::moveType(move) - D::SHORT_CASTLE];
+    const int rook = boardArray[rookFrom];
+    boardArray[king] = 0;
+    boardArray[rookFrom] = 0;
+    boardArray[rookTo] = rook;
+    boardArray[to] = kingCode;
+    const bool safe = !isAttacked(to, -side);
+    boardArray[to] = 0;
+    boardArray[rookTo] = 0;
+    boardArray[rookFrom] = rook;
+    boardArray[king] = kingCode;
+    return safe;
+}
+
+int Board::genLegalOutOfCheck(Move* moves, int startIndex, int king) {
+    Pins pins;
+    findPins(king, pins);
+    // Eight pawns at most can promote: four quiet promotions each, eight captures.
+    int quietPromotions[32];
+    int capturePromotions[64];
+    int caps[256];
+    LegalSink<Move> quiet{moves + startIndex, *this, pins, king, quietPromotions};
+    LegalSink<int> capsOut{caps, *this, pins, king, capturePromotions};
+    genMovesToMove(quiet, capsOut, 0);
+    for (const int* c = caps; c != capsOut.at; ++c) (quiet.at++)->move = *c;
+    PieceList& ownPawns = listFor(toMove * D::W_PAWN);
+    for (int j = 0; j < quiet.promotionCount; ++j) cycleToEnd(ownPawns, quietPromotions[j]);
+    for (int j = 0; j < capsOut.promotionCount; ++j) cycleToEnd(ownPawns, capturePromotions[j]);
+    Move* const legalEnd = quiet.at;
+    for (int j = 0; j < quiet.illegal + capsOut.illegal; ++j) legalEnd[j].move = 0;
+    return static_cast<int>(legalEnd - (moves + startIndex));
 }
 
 // ---------------------------------------------------------------------------------------------
