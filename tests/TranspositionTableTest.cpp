@@ -113,8 +113,16 @@ TEST(TranspositionTableTest, ClearEmptiesEverySlot) {
     for (std::int64_t k : keys) {
         EXPECT_FALSE(tt.entryExists(k));
         EXPECT_EQ(tt.getMove(k), 0);
+        EXPECT_EQ(tt.getDepth(k), 0);
     }
-    for (int word : tt.hashtable) ASSERT_EQ(word, 0);
+    EXPECT_EQ(tt.hashfull(), 0);
+    // The old words stay in memory: a key recorded again is found, its neighbours are not.
+    tt.record(keys[1], 6, 1, -5, 99);
+    EXPECT_EQ(tt.getMove(keys[1]), 99);
+    EXPECT_EQ(tt.getDepth(keys[1]), 6);
+    EXPECT_FALSE(tt.entryExists(keys[0]));
+    EXPECT_FALSE(tt.entryExists(keys[2]));
+    EXPECT_EQ(tt.hashfull(), 1);
 }
 
 TEST(TranspositionTableTest, EmptySlotMatchesOnlyAKeyOfZeroHalves) {

@@ -36,7 +36,7 @@ void TranspositionTable::record(std::int64_t key, int depth, int kind, int score
 int TranspositionTable::hashfull() const {
     const int sample = HASHSIZE < 1000 ? static_cast<int>(HASHSIZE) : 1000;
     int used = 0;
-    for (int i = 0; i < sample; ++i) used += static_cast<std::uint32_t>(load(static_cast<std::size_t>(i) * 2)) != 0;
+    for (int i = 0; i < sample; ++i) used += written.testShared(static_cast<std::size_t>(i));
     return sample > 0 ? used * 1000 / sample : 0;
 }
 
@@ -65,10 +65,9 @@ int TranspositionTable::getMove(std::int64_t key) const {
     return find(key, e) ? e.move : 0;
 }
 
-void TranspositionTable::clear() {
-    std::fill(hashtable.begin(), hashtable.end(), 0);
-    written.clear();
-}
+// Only the bits: a slot not written since reads as empty whatever its words still hold, and a
+// record writes both words before it sets the slot's bit.
+void TranspositionTable::clear() { written.clear(); }
 
 std::array<int, TranspositionTable::PV_LENGTH> TranspositionTable::collectPV(Board& board) const {
     std::array<int, PV_LENGTH> line{};

@@ -55,7 +55,8 @@ public:
     int getMove(std::int64_t key) const;
     // Not while a search runs.
     void clear();
-    // Permille of the first thousand entries (all of them in a smaller table) ever written.
+    // Permille of the first thousand entries (all of them in a smaller table) written since the
+    // table was made or cleared.
     int hashfull() const;
     // Follows the stored moves from the board's position, at most 20 of them; the board is
     // unchanged afterwards. The rest of the line is 0.
@@ -66,7 +67,7 @@ public:
     bool find(std::int64_t key, Entry& entry) const {
         const std::size_t slot = slots.of(static_cast<std::uint64_t>(key));
         if (!written.testShared(slot)) {
-            // Both words of an unwritten slot are 0: only key 0 matches it, with an empty entry.
+            // An unwritten slot reads as two words of 0: only key 0 matches it, with an empty entry.
             if (key != 0) return false;
             entry = Entry{};
             return true;
@@ -103,10 +104,11 @@ public:
 
 private:
     SlotIndex slots;
-    // One bit a slot: written since the table was made or cleared. A slot never written holds
-    // zeros, so a probe of it is answered from the bit, in a hundred-and-twenty-eighth of the
-    // table's memory, without reading the slot. Shared as the slots are: read and written whole,
-    // as relaxed atomics; a probe that races a record may see either, as with the slots.
+    // One bit a slot: written since the table was made or cleared. A slot not written since
+    // counts as zeros whatever its words still hold, so a probe of it is answered from the bit,
+    // in a hundred-and-twenty-eighth of the table's memory, without reading the slot, and a clear
+    // resets only the bits. Shared as the slots are: read and written whole, as relaxed atomics; a
+    // probe that races a record may see either, as with the slots.
     SlotBits written;
 
     std::uint64_t load(std::size_t i) const {
