@@ -796,6 +796,51 @@ TEST(BoardTest, LegalMovesLeaveTheListsAsMakingEveryMoveWould) {
     EXPECT_GT(positions, 5000);
 }
 
+// The check test from the last move alone against the full one, after every legal move of
+// random games: direct checks of every kind, discovered checks (king moves included), checks by
+// promotion, en passant and castling.
+TEST(BoardTest, CheckAfterAMoveAsTheFullTestFindsIt) {
+    const struct {
+        const char* fen;
+        bool chess960;
+    } starts[] = {
+        {START, false},
+        {KIWI, false},
+        {"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", false},
+        {"r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1", false},
+        {"n1n5/PPPk4/8/8/8/8/4Kppp/5N1N b - - 0 1", false},
+        // Discovered checks by king, knight and pawn, a pawn that checks as it passes.
+        {"4k3/8/8/4K3/8/8/8/4R3 w - - 0 1", false},
+        {"7k/8/8/3N4/8/1B6/8/K7 w - - 0 1", false},
+        {"4k3/8/8/2pP4/8/8/8/R3K2R w KQ c6 0 1", false},
+        {"1rqbkrbn/1ppppp1p/1n6/p1N3p1/8/2P4P/PP1PPPP1/1RQBKRBN w FBfb - 0 9", true},
+    };
+    std::mt19937 random(20270102);
+    Board board;
+    Move moves[256];
+    int checks = 0;
+    for (const auto& [fen, chess960] : starts) {
+        board.setChess960(chess960);
+        for (int game = 0; game < 20; ++game) {
+            board.inputFen(fen);
+            for (int ply = 0; ply < 120; ++ply) {
+                const int n = board.gen_allLegalMoves(moves, 0);
+                if (n == 0 || board.movesFifty >= 100) break;
+                for (int i = 0; i < n; ++i) {
+                    board.makeMove(moves[i].move);
+                    const bool expected = board.isInCheck();
+                    ASSERT_EQ(board.isInCheckAfter(moves[i].move), expected)
+                        << board.getFen() << " after " << Move::inputNotation(moves[i].move);
+                    checks += expected;
+                    board.unmakeMove(moves[i].move);
+                }
+                board.makeMove(moves[std::uniform_int_distribution<int>(0, n - 1)(random)].move);
+            }
+        }
+    }
+    EXPECT_GT(checks, 1000);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------

@@ -129,7 +129,12 @@ public:
     // After makeMove of a move other than a king move or en passant, made by a side that was not
     // in check: whether its king, on `king`, stands attacked now (isAttacked's answer). Only the
     // line through the square the piece left, `from`, can have opened, so that line alone is walked.
-    bool exposedByMove(int king, int from) const;
+    bool exposedByMove(int king, int from) const { return lineOpened(king, from, toMove); }
+    // After makeMove(move), in a position where the side now to move was not in check (play always
+    // leaves it so): isInCheck's answer, from the move alone. Only the piece on the target can
+    // attack the king, or a slider of the mover behind the square it left; castling and en passant
+    // are tested in full.
+    bool isInCheckAfter(int move) const;
     bool traverseDelta(int attacker, int attacked) const {
         const int step = Definitions::DELTA_ARRAY[attacked - attacker + 128];
         if (step == 0) return false;  // not a line: nothing to walk
@@ -174,6 +179,10 @@ public:
 
 private:
     static const std::array<PieceList Board::*, 13> LISTS;  // indexed by code + 6
+
+    // The square `from` is empty: whether a queen, rook or bishop of `attacker` (the colour's sign)
+    // now sees `king` through it, the squares between them all empty.
+    bool lineOpened(int king, int from, int attacker) const;
 
     // The pieces of `side` that attack `square`, in the order of the attack tests: the pawns (on
     // square - 17 * side, then square - 15 * side), then knights, bishops, rooks and queens, each
@@ -375,7 +384,7 @@ inline constexpr std::array<const KindKeys*, 13> KEYS_OF = {
     &Zobrist::PIECES[3], &Zobrist::PIECES[4], &Zobrist::PIECES[5]};
 }  // namespace board_detail
 
-inline bool Board::exposedByMove(int king, int from) const {
+inline bool Board::lineOpened(int king, int from, int attacker) const {
     const int code = board_detail::attackCode(from, king);
     if (code == Definitions::ATTACK_NONE || code == Definitions::ATTACK_N) return false;
     const int step = Definitions::DELTA_ARRAY[from - king + 128];
@@ -385,10 +394,28 @@ inline bool Board::exposedByMove(int king, int from) const {
     do sq += step;
     while (board_detail::onBoard(sq) && boardArray[sq] == 0);
     if (!board_detail::onBoard(sq)) return false;
-    // The attacker is the side to move now: its pieces have the sign of toMove.
-    const int p = boardArray[sq] * toMove;
+    const int p = boardArray[sq] * attacker;
     const bool straight = code == Definitions::ATTACK_KQR || code == Definitions::ATTACK_QR;
     return p == Definitions::W_QUEEN || p == (straight ? Definitions::W_ROOK : Definitions::W_BISHOP);
+}
+
+inline bool Board::isInCheckAfter(int move) const {
+    using D = Definitions;
+    const int type = Move::moveType(move);
+    if (type == D::SHORT_CASTLE || type == D::LONG_CASTLE || type == D::EN_PASSANT_CAPTURE) return isInCheck();
+    const int mover = -toMove;
+    const int king = toMove == 1 ? w_king.pieces[0] : b_king.pieces[0];
+    const int to = Move::toIndex(move);
+    const int kind = boardArray[to] * mover;  // the moved or promoted piece, as a white code
+    if (kind == D::W_PAWN) {
+        const int d = (king - to) * mover;  // a pawn takes 15 and 17 squares forward
+        if (d == 15 || d == 17) return true;
+    } else if (kind != D::W_KING) {
+        if (board_detail::kindAttacksAlong(kind, board_detail::attackCode(king, to)) &&
+            (kind == D::W_KNIGHT || traverseDelta(to, king)))
+            return true;
+    }
+    return lineOpened(king, Move::fromIndex(move), mover);
 }
 
 template <class Visit>

@@ -338,7 +338,7 @@ const SearchResult& SearchThread::think(Board& board, const Limits& limits) {
     for (int i = 0; i < rootMovesCount; ++i) {
         const int m = root[i].move;
         board.makeMove(m);
-        root[i].score = -alphaBeta(board, ONE_PLY, -Search::INFINITE_SCORE, Search::INFINITE_SCORE, false, 1);
+        root[i].score = -alphaBeta(board, ONE_PLY, -Search::INFINITE_SCORE, Search::INFINITE_SCORE, false, 1, m);
         board.unmakeMove(m);
         if (stopped()) break;
         if (i == 0 || root[i].score > bestOnePly) {
@@ -493,13 +493,13 @@ Move SearchThread::alphaBetaRoot(Board& board, int depth, int alpha, int beta) {
 
         int score;
         if (movesSearched == 0) {
-            score = -alphaBeta(board, depth - ONE_PLY, -beta, -alpha, true, 1);
+            score = -alphaBeta(board, depth - ONE_PLY, -beta, -alpha, true, 1, m);
         } else {
-            const int childDepth = movesSearched >= LMR_MIN_SEARCHED && depth > LMR_MIN_DEPTH && !board.isInCheck()
+            const int childDepth = movesSearched >= LMR_MIN_SEARCHED && depth > LMR_MIN_DEPTH && !board.isInCheckAfter(m)
                                        ? depth - 2 * ONE_PLY
                                        : depth - ONE_PLY;
-            score = -alphaBeta(board, childDepth, -alpha - 1, -alpha, true, 1);
-            if (alpha < score && score < beta) score = -alphaBeta(board, depth - ONE_PLY, -beta, -alpha, true, 1);
+            score = -alphaBeta(board, childDepth, -alpha - 1, -alpha, true, 1, m);
+            if (alpha < score && score < beta) score = -alphaBeta(board, depth - ONE_PLY, -beta, -alpha, true, 1, m);
         }
         ++movesSearched;
         board.unmakeMove(m);
@@ -553,14 +553,15 @@ bool SearchThread::tryMove(Board& board, Node& node, int m, bool quietPhase) {
     const int childPly = node.ply + 1;
     int score;
     if (node.movesSearched == 0) {
-        score = -alphaBeta(board, node.depth - ONE_PLY, -beta, -alpha, true, childPly);
+        score = -alphaBeta(board, node.depth - ONE_PLY, -beta, -alpha, true, childPly, m);
     } else {
         const int childDepth = node.movesSearched >= LMR_MIN_SEARCHED && quietPhase && node.depth > LMR_MIN_DEPTH &&
-                                       !node.noReduction && !board.isInCheck()
+                                       !node.noReduction && !board.isInCheckAfter(m)
                                    ? node.depth - 2 * ONE_PLY
                                    : node.depth - ONE_PLY;
-        score = -alphaBeta(board, childDepth, -alpha - 1, -alpha, true, childPly);
-        if (alpha < score && score < beta) score = -alphaBeta(board, node.depth - ONE_PLY, -beta, -alpha, true, childPly);
+        score = -alphaBeta(board, childDepth, -alpha - 1, -alpha, true, childPly, m);
+        if (alpha < score && score < beta)
+            score = -alphaBeta(board, node.depth - ONE_PLY, -beta, -alpha, true, childPly, m);
     }
     board.unmakeMove(m);
     ++node.movesSearched;
@@ -600,7 +601,7 @@ inline bool SearchThread::interrupted() {
     return stopSearch.load(std::memory_order_relaxed);
 }
 
-int SearchThread::alphaBeta(Board& board, int depth, int alpha, int beta, bool allowNull, int ply) {
+int SearchThread::alphaBeta(Board& board, int depth, int alpha, int beta, bool allowNull, int ply, int lastMove) {
     if (interrupted()) return 0;
     if (ply > selDepth) selDepth = ply;
     // The hard ply limit: no row is left below this node.
@@ -645,11 +646,11 @@ int SearchThread::alphaBeta(Board& board, int depth, int alpha, int beta, bool a
         }
     }
 
-    const bool inCheck = board.isInCheck();
+    const bool inCheck = lastMove != 0 ? board.isInCheckAfter(lastMove) : board.isInCheck();
     if (inCheck) depth += ONE_PLY;
     plies = depth / ONE_PLY;
 
-    if (plies <= 0) return quiescentSearch(board, alpha, beta, ply);
+    if (plies <= 0) return quiescentSearch(board, alpha, beta, ply, inCheck);
 
     Node node{key, depth, plies, alpha, beta, ply, 0, 0, -Search::INFINITE_SCORE, TranspositionTable::HASH_UPPER,
               false, 0, inCheck};
@@ -770,14 +771,13 @@ int SearchThread::alphaBeta(Board& board, int depth, int alpha, int beta, bool a
     return 0;
 }
 
-int SearchThread::quiescentSearch(Board& board, int alpha, int beta, int ply) {
+int SearchThread::quiescentSearch(Board& board, int alpha, int beta, int ply, bool inCheck) {
     if (interrupted()) return 0;
     if (ply > selDepth) selDepth = ply;
     if (ply >= MAX_PLY) {
         const int e = evaluation->evaluate(board);
         return e <= alpha ? alpha : (e >= beta ? beta : e);
     }
-    const bool inCheck = board.isInCheck();
     if (!inCheck) {
         const int standPat = evaluation->evaluate(board);
         if (standPat > alpha) {
@@ -823,7 +823,7 @@ int SearchThread::quiescentSearch(Board& board, int alpha, int beta, int ply) {
             continue;
         }
         ++movesSearched;
-        const int score = -quiescentSearch(board, -beta, -alpha, ply + 1);
+        const int score = -quiescentSearch(board, -beta, -alpha, ply + 1, board.isInCheckAfter(m));
         board.unmakeMove(m);
         if (score > alpha) {
             if (score >= beta) return beta;

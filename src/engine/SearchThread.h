@@ -79,8 +79,15 @@ public:
 
     // The search proper.
     Move alphaBetaRoot(Board& board, int depth, int alpha, int beta);
-    int alphaBeta(Board& board, int depth, int alpha, int beta, bool allowNull, int ply);
-    int quiescentSearch(Board& board, int alpha, int beta, int ply);
+    // `lastMove` is the move that led to the node, when the caller knows it: whether the side to
+    // move is in check then follows from that move alone. 0 at the root's own position, after a
+    // null move and for a second search of the same node.
+    int alphaBeta(Board& board, int depth, int alpha, int beta, bool allowNull, int ply, int lastMove = 0);
+    int quiescentSearch(Board& board, int alpha, int beta, int ply) {
+        return quiescentSearch(board, alpha, beta, ply, board.isInCheck());
+    }
+    // The quiescence search of a node whose check the caller has settled.
+    int quiescentSearch(Board& board, int alpha, int beta, int ply, bool inCheck);
 
     // A fresh search state for calling the search's parts directly: empty move table, killers and
     // history, no stop, no clock and no poll, no nodes, and `iterationDepth` as the running
