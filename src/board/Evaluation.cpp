@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <iostream>
+#include <utility>
 
 #include "board/Board.h"
 #include "def/Definitions.h"
@@ -153,27 +154,28 @@ int knightMobility(const Board& board, int sq, std::array<int, 128>& own, const 
     return mobilityScore(count, safe, 0, safetyBase<C>(sq));
 }
 
-// Kind: 0 bishop, 1 rook, 2 queen.
+// Kind: 0 bishop, 1 rook, 2 queen. The directions are written out one by one, each with its
+// step a constant.
 template <int C, int Kind>
 int sliderMobility(const Board& board, int sq, std::array<int, 128>& own, const std::array<int, 128>& enemy) {
-    const int* deltas = Kind == 0 ? D::bishop_delta.data() : Kind == 1 ? D::rook_delta.data() : D::queen_delta.data();
-    const int directions = Kind == 2 ? 8 : 4;
-    const int flag = Kind == 0   ? Evaluation::MINOR_ATTACK_BIT
-                     : Kind == 1 ? Evaluation::ROOK_ATTACK_BIT
-                                 : Evaluation::QUEEN_ATTACK_BIT;
+    constexpr const std::array<int, 8>& deltas = Kind == 0 ? D::bishop_delta : Kind == 1 ? D::rook_delta : D::queen_delta;
+    constexpr int directions = Kind == 2 ? 8 : 4;
+    constexpr int flag = Kind == 0   ? Evaluation::MINOR_ATTACK_BIT
+                         : Kind == 1 ? Evaluation::ROOK_ATTACK_BIT
+                                     : Evaluation::QUEEN_ATTACK_BIT;
     // Squares where an enemy of this kind of attacker makes a square unsafe.
-    const int unsafe = Kind == 0   ? Evaluation::PAWN_ATTACK_BIT
-                       : Kind == 1 ? Evaluation::PAWN_ATTACK_BIT | Evaluation::MINOR_ATTACK_BIT
-                                   : Evaluation::PAWN_ATTACK_BIT | Evaluation::MINOR_ATTACK_BIT |
-                                         Evaluation::ROOK_ATTACK_BIT;
-    const int queen = C * D::W_QUEEN;
-    const int rook = C * D::W_ROOK;
-    const int bishop = C * D::W_BISHOP;
+    constexpr int unsafe = Kind == 0   ? Evaluation::PAWN_ATTACK_BIT
+                           : Kind == 1 ? Evaluation::PAWN_ATTACK_BIT | Evaluation::MINOR_ATTACK_BIT
+                                       : Evaluation::PAWN_ATTACK_BIT | Evaluation::MINOR_ATTACK_BIT |
+                                             Evaluation::ROOK_ATTACK_BIT;
+    constexpr int queen = C * D::W_QUEEN;
+    constexpr int rook = C * D::W_ROOK;
+    constexpr int bishop = C * D::W_BISHOP;
     int count = 0;
     int safe = 0;
     int bonus = 0;
-    for (int i = 0; i < directions; ++i) {
-        const int delta = deltas[i];
+    const auto direction = [&]<int I>() {
+        constexpr int delta = deltas[I];
         int t = sq + delta;
         while (onBoard(t) && board.boardArray[t] == D::EMPTY_SQUARE) {
             own[t] = markWith(own[t], flag);
@@ -181,16 +183,16 @@ int sliderMobility(const Board& board, int sq, std::array<int, 128>& own, const 
             if ((enemy[t] & unsafe) == 0) ++safe;
             t += delta;
         }
-        if (!onBoard(t)) continue;
+        if (!onBoard(t)) return;
         own[t] = markWith(own[t], flag);
         const int piece = board.boardArray[t];
         bool xray = false;
-        if (Kind == 0)
+        if constexpr (Kind == 0)
             xray = piece == queen;
-        else if (Kind == 1)
+        else if constexpr (Kind == 1)
             xray = piece == rook || piece == queen;
         else
-            xray = piece == queen || (i >= 4 && piece == rook) || (i < 4 && piece == bishop);
+            xray = piece == queen || piece == (I >= 4 ? rook : bishop);
         if (xray) {
             // Behind a friendly piece that moves the same way: marked, but neither counted nor tested.
             t += delta;
@@ -203,7 +205,10 @@ int sliderMobility(const Board& board, int sq, std::array<int, 128>& own, const 
         } else if (Kind == 1 && piece == -queen) {
             bonus += ATTACKS_HEAVY_PIECE;
         }
-    }
+    };
+    [&]<int... I>(std::integer_sequence<int, I...>) {
+        (direction.template operator()<I>(), ...);
+    }(std::make_integer_sequence<int, directions>{});
     return mobilityScore(count, safe, bonus, safetyBase<C>(sq));
 }
 
