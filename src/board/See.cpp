@@ -37,6 +37,16 @@ void See::addBlack(int square) {
     if (b_attackers_total < MAX_ATTACKERS) b_attackers[b_attackers_total++] = square;
 }
 
+inline void See::addWhiteIf(int square, bool keep) {
+    w_attackers[w_attackers_total] = square;
+    w_attackers_total += keep & (w_attackers_total < MAX_ATTACKERS);
+}
+
+inline void See::addBlackIf(int square, bool keep) {
+    b_attackers[b_attackers_total] = square;
+    b_attackers_total += keep & (b_attackers_total < MAX_ATTACKERS);
+}
+
 int See::see(const Board& b, int move) {
     const int captured = Move::capture(move);
     if (captured == D::EMPTY_SQUARE) return 0;
@@ -51,36 +61,33 @@ int See::see(const Board& b, int move) {
     // Its own walk, not the board's attacker enumeration (piece list order): the order decides ties.
     // Attackers in a fixed order (it breaks ties between equal values): pawns, knights, kings,
     // then sliders ray by ray. The capturing piece itself starts the swap list instead.
-    int s = move_to - 15;
-    if (D::onBoard(s) && sq[s] == D::W_PAWN && s != move_from) addWhite(s);
-    s = move_to - 17;
-    if (D::onBoard(s) && sq[s] == D::W_PAWN && s != move_from) addWhite(s);
-    s = move_to + 15;
-    if (D::onBoard(s) && sq[s] == D::B_PAWN && s != move_from) addBlack(s);
-    s = move_to + 17;
-    if (D::onBoard(s) && sq[s] == D::B_PAWN && s != move_from) addBlack(s);
+    // Whether a piece stands there is anyone's guess: the pawns, knights and kings are added
+    // without branches. An off-board pawn square reads a square of the board instead, and is
+    // not kept.
+    const auto pawnOn = [&](int square, int pawn) {
+        return D::onBoard(square) & (sq[square & 127] == pawn) & (square != move_from);
+    };
+    addWhiteIf(move_to - 15, pawnOn(move_to - 15, D::W_PAWN));
+    addWhiteIf(move_to - 17, pawnOn(move_to - 17, D::W_PAWN));
+    addBlackIf(move_to + 15, pawnOn(move_to + 15, D::B_PAWN));
+    addBlackIf(move_to + 17, pawnOn(move_to + 17, D::B_PAWN));
 
     for (int i = 0; i < b.w_knights.count; ++i) {
         const int k = b.w_knights.pieces[i];
-        if (k != move_from && D::ATTACK_ARRAY[move_to - k + 128] == D::ATTACK_N) addWhite(k);
+        addWhiteIf(k, (k != move_from) & (D::ATTACK_ARRAY[move_to - k + 128] == D::ATTACK_N));
     }
     for (int i = 0; i < b.b_knights.count; ++i) {
         const int k = b.b_knights.pieces[i];
-        if (k != move_from && D::ATTACK_ARRAY[move_to - k + 128] == D::ATTACK_N) addBlack(k);
+        addBlackIf(k, (k != move_from) & (D::ATTACK_ARRAY[move_to - k + 128] == D::ATTACK_N));
     }
 
-    if (b.w_king.count > 0) {
-        const int k = b.w_king.pieces[0];
+    const auto kingAttacks = [&](int k) {
         const int code = D::ATTACK_ARRAY[move_to - k + 128];
-        if (k != move_from && (code == D::ATTACK_KQR || code == D::ATTACK_KQB_WP || code == D::ATTACK_KQB_BP))
-            addWhite(k);
-    }
-    if (b.b_king.count > 0) {
-        const int k = b.b_king.pieces[0];
-        const int code = D::ATTACK_ARRAY[move_to - k + 128];
-        if (k != move_from && (code == D::ATTACK_KQR || code == D::ATTACK_KQB_WP || code == D::ATTACK_KQB_BP))
-            addBlack(k);
-    }
+        return (k != move_from) &
+               ((code == D::ATTACK_KQR) | (code == D::ATTACK_KQB_WP) | (code == D::ATTACK_KQB_BP));
+    };
+    if (b.w_king.count > 0) addWhiteIf(b.w_king.pieces[0], kingAttacks(b.w_king.pieces[0]));
+    if (b.b_king.count > 0) addBlackIf(b.b_king.pieces[0], kingAttacks(b.b_king.pieces[0]));
 
     // A line without a slider of either side anywhere on it can add nothing, first attacker or
     // hidden behind one: only the others are walked.
@@ -115,7 +122,7 @@ int See::see(const Board& b, int move) {
     int n = 1;
 
     while (n < MAX_SCORES) {
-        std::array<int, MAX_ATTACKERS>& list = side == D::WHITE_TO_MOVE ? w_attackers : b_attackers;
+        std::array<int, MAX_ATTACKERS + 1>& list = side == D::WHITE_TO_MOVE ? w_attackers : b_attackers;
         int& next = side == D::WHITE_TO_MOVE ? w_next : b_next;
         const int total = side == D::WHITE_TO_MOVE ? w_attackers_total : b_attackers_total;
         if (next == total) break;

@@ -23,15 +23,20 @@ private:
     void addHidden(int square);
     void addWhite(int square);
     void addBlack(int square);
+    // The same, kept only when `keep` holds, without a branch: the square is written in any
+    // case, into the spare slot past a full list.
+    void addWhiteIf(int square, bool keep);
+    void addBlackIf(int square, bool keep);
 
     const Board* board = nullptr;
     int move_from = 0;
     int move_to = 0;
     // The lines out of move_to with a slider of either side on them (bit i: the i-th line walked).
     unsigned sliderLines = 0;
-    std::array<int, MAX_ATTACKERS> w_attackers{};
+    // One slot more than an exchange uses: the spare one the conditional additions may write.
+    std::array<int, MAX_ATTACKERS + 1> w_attackers{};
     int w_attackers_total = 0;
-    std::array<int, MAX_ATTACKERS> b_attackers{};
+    std::array<int, MAX_ATTACKERS + 1> b_attackers{};
     int b_attackers_total = 0;
     std::array<int, MAX_SCORES> scores{};
 };
