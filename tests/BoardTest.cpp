@@ -796,6 +796,54 @@ TEST(BoardTest, LegalMovesLeaveTheListsAsMakingEveryMoveWould) {
     EXPECT_GT(positions, 5000);
 }
 
+// Every generator writes the move fields of the slots it fills and nothing else: not the slots
+// before startIndex or past its moves, not the scores.
+TEST(BoardTest, GeneratorsWriteOnlyTheSlotsTheyFill) {
+    const char* const starts[] = {
+        START,
+        KIWI,
+        "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
+        "n1n5/PPPk4/8/8/8/8/4Kppp/5N1N b - - 0 1",
+    };
+    const struct {
+        const char* name;
+        int (Board::*generate)(Move*, int);
+    } generators[] = {
+        {"gen_caps", &Board::gen_caps},
+        {"gen_caps_and_promotions", &Board::gen_caps_and_promotions},
+        {"gen_noncaps", &Board::gen_noncaps},
+    };
+    constexpr int START_INDEX = 5;
+    std::mt19937 random(20270103);
+    Board board;
+    Move moves[256];
+    Move legal[256];
+    int captures = 0;
+    for (const char* fen : starts) {
+        for (int game = 0; game < 10; ++game) {
+            board.inputFen(fen);
+            for (int ply = 0; ply < 80; ++ply) {
+                for (const auto& [name, generate] : generators) {
+                    for (Move& m : moves) m = Move(-1, 7);
+                    const int n = (board.*generate)(moves, START_INDEX);
+                    if (generate == &Board::gen_caps) captures += n;
+                    for (int i = 0; i < 256; ++i) {
+                        ASSERT_EQ(moves[i].score, 7) << name << " slot " << i << " in " << board.getFen();
+                        if (i < START_INDEX || i >= START_INDEX + n)
+                            ASSERT_EQ(moves[i].move, -1) << name << " slot " << i << " in " << board.getFen();
+                        else
+                            ASSERT_NE(moves[i].move, -1) << name << " slot " << i << " in " << board.getFen();
+                    }
+                }
+                const int n = board.gen_allLegalMoves(legal, 0);
+                if (n == 0) break;
+                board.makeMove(legal[std::uniform_int_distribution<int>(0, n - 1)(random)].move);
+            }
+        }
+    }
+    EXPECT_GT(captures, 1000);
+}
+
 // The check test from the last move alone against the full one, after every legal move of
 // random games: direct checks of every kind, discovered checks (king moves included), checks by
 // promotion, en passant and castling.

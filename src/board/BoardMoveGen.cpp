@@ -17,21 +17,34 @@ using board_detail::kindAttacksAlong;
 using board_detail::onBoard;
 
 // Where generated moves go: a run of move slots, a run of plain move ints, or nowhere. A sink
-// that is off costs nothing: the code that would fill it is not compiled.
+// that is off costs nothing: the code that would fill it is not compiled. putIf(move, keep) puts
+// the move only when `keep` holds. A sink over a buffer of its own with a spare slot
+// (ScratchSink) does it without a branch, since whether the next square holds an enemy is
+// anyone's guess: it writes the move in any case and moves on only when it keeps it.
 struct SlotSink {
     static constexpr bool ON = true;
     Move* at;
     void put(int move) { (at++)->move = move; }
+    void putIf(int move, bool keep) {
+        if (keep) put(move);
+    }
 };
-struct IntSink {
+struct ScratchSink {
     static constexpr bool ON = true;
     int* at;
     void put(int move) { *at++ = move; }
+    void putIf(int move, bool keep) {
+        *at = move;
+        at += keep;
+    }
 };
 struct NoSink {
     static constexpr bool ON = false;
     void put(int) {}
+    void putIf(int, bool) {}
 };
+// Room for every capture of a position and the spare slot.
+constexpr int CAPTURE_ROOM = 257;
 
 // The ray walker: from the piece on `index` along the first `count` steps of `delta`, one square
 // (not Sliding) or up to the first occupied square. Each empty square gives a quiet move at
@@ -53,8 +66,13 @@ template <bool Sliding, class Quiet, class Caps>
                 if (!onBoard(sq)) break;
             }
             if (!onBoard(sq)) continue;
+        } else if constexpr (!Quiet::ON) {
+            // Captures alone: an empty square is no enemy either.
+            const int t = b[sq];
+            caps.putIf(base | sq << 7 | (t + 7) << 18, p * t < 0);
+            continue;
         } else if (b[sq] == 0) {
-            if constexpr (Quiet::ON) quiet.put(base | sq << 7 | 7 << 18);
+            quiet.put(base | sq << 7 | 7 << 18);
             continue;
         }
         if constexpr (Caps::ON) {
@@ -101,7 +119,7 @@ template <class Caps>
         int sq = index + d;
         while (b[sq] == 0) sq += d;  // an enemy further on the line stops the walk on the board
         const int t = b[sq];
-        if (p * t < 0) caps.put(base | sq << 7 | (t + 7) << 18);
+        caps.putIf(base | sq << 7 | (t + 7) << 18, p * t < 0);
     }
 }
 
@@ -178,8 +196,10 @@ template <class Sink>
 [[gnu::always_inline]] inline void pawnCaptures(const int* b, int from, int side, Sink& sink) {
     const int pawn = side * D::W_PAWN;
     for (const int to : {from + 17 * side, from + 15 * side}) {
-        if (!onBoard(to) || b[to] * side >= 0) continue;
-        putPawnMove(sink, pawn, from, to, b[to], Board::rank(to) == lastRank(side));
+        if (!onBoard(to)) continue;
+        const int t = b[to];
+        if (Board::rank(to) != lastRank(side)) sink.putIf(Move::createMove(pawn, from, to, t, 0, 0), t * side < 0);
+        else if (t * side < 0) putPawnMove(sink, pawn, from, to, t, true);
     }
 }
 
@@ -272,11 +292,15 @@ inline void Board::genMovesToMove(Quiet& quiet, Caps& caps, int kingAttacked) {
     else genMoves<-1>(quiet, caps, kingAttacked);
 }
 
+// Into a buffer of its own first: the branchless sink writes a slot past the moves it keeps.
 int Board::gen_caps(Move* moves, int startIndex) {
-    SlotSink caps{moves + startIndex};
+    int caps[CAPTURE_ROOM];
+    ScratchSink out{caps};
     NoSink none;
-    genMovesToMove(none, caps, -1);
-    return static_cast<int>(caps.at - (moves + startIndex));
+    genMovesToMove(none, out, -1);
+    const int n = static_cast<int>(out.at - caps);
+    for (int j = 0; j < n; ++j) moves[startIndex + j].move = caps[j];
+    return n;
 }
 
 int Board::gen_caps_and_promotions(Move* moves, int startIndex) {
@@ -299,9 +323,9 @@ int Board::gen_noncaps(Move* moves, int startIndex) {
 // gen_noncaps followed by gen_caps, in one pass over the pieces: the moves and their order are the
 // same, quiet moves from startIndex and the captures after them. Returns both counts.
 void Board::genAllPseudoLegal(Move* moves, int startIndex, int& quietCount, int& captureCount, bool inCheck) {
-    int caps[256];
+    int caps[CAPTURE_ROOM];
     SlotSink quiet{moves + startIndex};
-    IntSink capsOut{caps};
+    ScratchSink capsOut{caps};
     genMovesToMove(quiet, capsOut, inCheck ? 1 : 0);
     quietCount = static_cast<int>(quiet.at - (moves + startIndex));
     captureCount = static_cast<int>(capsOut.at - caps);
@@ -381,6 +405,9 @@ struct Board::LegalSink {
     int promotionCount = 0;
     int illegal = 0;
 
+    void putIf(int m, bool keep) {
+        if (keep) put(m);
+    }
     // The common move, a step of an unpinned piece other than the king, is kept at once; the
     // captures' sink takes only captures, the quiet moves' sink none.
     [[gnu::always_inline]] void put(int m) {
