@@ -65,7 +65,8 @@ int See::see(const Board& b, int move) {
     // without branches. An off-board pawn square reads a square of the board instead, and is
     // not kept.
     const auto pawnOn = [&](int square, int pawn) {
-        return D::onBoard(square) & (sq[square & 127] == pawn) & (square != move_from);
+        const int there = sq[square & 127] == pawn;
+        return (static_cast<int>(D::onBoard(square)) & there & static_cast<int>(square != move_from)) != 0;
     };
     addWhiteIf(move_to - 15, pawnOn(move_to - 15, D::W_PAWN));
     addWhiteIf(move_to - 17, pawnOn(move_to - 17, D::W_PAWN));
