@@ -383,8 +383,15 @@ const SearchResult& SearchThread::think(Board& board, const Limits& limits) {
             continue;
         }
 
-        std::array<int, LINE_LENGTH> line = transpositionTable->collectPV(board);
+        // The line goes on from the position the best move reaches: a helper may have stored
+        // another move for the root since, and a walk from the root would follow that one. As
+        // many moves as a walk from the root gives, the best move included.
+        std::array<int, LINE_LENGTH> line{};
         line[0] = best.move;
+        board.makeMove(best.move);
+        const std::array<int, TranspositionTable::PV_LENGTH> rest = transpositionTable->collectPV(board);
+        board.unmakeMove(best.move);
+        for (int k = 0; k + 1 < TranspositionTable::PV_WALK_LIMIT; ++k) line[k + 1] = rest[k];
         result_.best = LineEval(line, shownScore(score));
         result_.completedDepth = current_depth;
         if (index == 0) {

@@ -5,12 +5,6 @@
 
 #include "board/Board.h"
 
-namespace {
-
-constexpr int PV_WALK_LIMIT = 20;  // longest line collectPV follows
-
-}  // namespace
-
 TranspositionTable::TranspositionTable(int megabytes)
     : HASHSIZE(static_cast<std::int64_t>(megabytes) * 65536),
       hashtable(static_cast<std::size_t>(HASHSIZE) * 2, 0),

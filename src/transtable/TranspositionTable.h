@@ -31,6 +31,7 @@ public:
     static constexpr int HASH_UPPER = 1;
     static constexpr int HASH_LOWER = 2;
     static constexpr int PV_LENGTH = 128;  // size of the line collectPV returns
+    static constexpr int PV_WALK_LIMIT = 20;  // the most moves collectPV follows
     // From here on a score is a mate score (the search's threshold).
     static constexpr int MATE_BOUND = 31000;
 
