@@ -746,13 +746,16 @@ std::string listDifference(const Board& a, const Board& b) {
     return "";
 }
 
+// Where the random games of the tests below begin, and in which mode.
+struct GameStart {
+    const char* fen;
+    bool chess960;
+};
+
 TEST(BoardTest, LegalMovesLeaveTheListsAsMakingEveryMoveWould) {
     // Captures, promotions with and without capture, en passant, pins, checks and castling, in
     // standard chess and in Chess960 (where the king may castle across the rook's square).
-    const struct {
-        const char* fen;
-        bool chess960;
-    } starts[] = {
+    const GameStart starts[] = {
         {START, false},
         {KIWI, false},
         {"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", false},
@@ -848,10 +851,7 @@ TEST(BoardTest, GeneratorsWriteOnlyTheSlotsTheyFill) {
 // random games: direct checks of every kind, discovered checks (king moves included), checks by
 // promotion, en passant and castling.
 TEST(BoardTest, CheckAfterAMoveAsTheFullTestFindsIt) {
-    const struct {
-        const char* fen;
-        bool chess960;
-    } starts[] = {
+    const GameStart starts[] = {
         {START, false},
         {KIWI, false},
         {"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", false},

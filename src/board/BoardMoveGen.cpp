@@ -499,7 +499,7 @@ int Board::genLegalOutOfCheck(Move* moves, int startIndex, int king) {
     // Eight pawns at most can promote: four quiet promotions each, eight captures.
     int quietPromotions[32];
     int capturePromotions[64];
-    int caps[256];
+    int caps[CAPTURE_ROOM];
     LegalSink<Move> quiet{moves + startIndex, *this, pins, king, quietPromotions};
     LegalSink<int> capsOut{caps, *this, pins, king, capturePromotions};
     genMovesToMove(quiet, capsOut, 0);

@@ -27,16 +27,8 @@ static_assert(LINE_BIT[128 + 34] == 1u && LINE_BIT[128 - 45] == 4u && LINE_BIT[1
 
 }  // namespace
 
-// The attacker lists are bounded: a sixteenth attacker of one side (only possible with many
+// The attacker lists are bounded: a seventeenth attacker of one side (only possible with many
 // promoted pieces) is left out of the exchange instead of being written past the list.
-void See::addWhite(int square) {
-    if (w_attackers_total < MAX_ATTACKERS) w_attackers[w_attackers_total++] = square;
-}
-
-void See::addBlack(int square) {
-    if (b_attackers_total < MAX_ATTACKERS) b_attackers[b_attackers_total++] = square;
-}
-
 inline void See::addWhiteIf(int square, bool keep) {
     w_attackers[w_attackers_total] = square;
     w_attackers_total += keep & (w_attackers_total < MAX_ATTACKERS);
@@ -46,6 +38,10 @@ inline void See::addBlackIf(int square, bool keep) {
     b_attackers[b_attackers_total] = square;
     b_attackers_total += keep & (b_attackers_total < MAX_ATTACKERS);
 }
+
+void See::addWhite(int square) { addWhiteIf(square, true); }
+
+void See::addBlack(int square) { addBlackIf(square, true); }
 
 int See::see(const Board& b, int move) {
     const int captured = Move::capture(move);

@@ -122,6 +122,16 @@ inline void SearchThread::prefetchChild(const Board& board, int move, int childD
     }
 }
 
+std::array<int, SearchThread::LINE_LENGTH> SearchThread::lineAfter(Board& board, int move, int length) const {
+    std::array<int, LINE_LENGTH> line{};
+    line[0] = move;
+    board.makeMove(move);
+    const std::array<int, TranspositionTable::PV_LENGTH> rest = transpositionTable->collectPV(board);
+    board.unmakeMove(move);
+    for (int k = 0; k + 1 < length && k + 1 < LINE_LENGTH && k < TranspositionTable::PV_LENGTH; ++k) line[k + 1] = rest[k];
+    return line;
+}
+
 void SearchThread::clearOwnTables() {
     if (ownEval) ownEval->clear();
     if (ownPawn) ownPawn->clear();
@@ -383,16 +393,8 @@ const SearchResult& SearchThread::think(Board& board, const Limits& limits) {
             continue;
         }
 
-        // The line goes on from the position the best move reaches: a helper may have stored
-        // another move for the root since, and a walk from the root would follow that one. As
-        // many moves as a walk from the root gives, the best move included.
-        std::array<int, LINE_LENGTH> line{};
-        line[0] = best.move;
-        board.makeMove(best.move);
-        const std::array<int, TranspositionTable::PV_LENGTH> rest = transpositionTable->collectPV(board);
-        board.unmakeMove(best.move);
-        for (int k = 0; k + 1 < TranspositionTable::PV_WALK_LIMIT; ++k) line[k + 1] = rest[k];
-        result_.best = LineEval(line, shownScore(score));
+        // As many moves as a walk from the root gives, the best move included.
+        result_.best = LineEval(lineAfter(board, best.move, TranspositionTable::PV_WALK_LIMIT), shownScore(score));
         result_.completedDepth = current_depth;
         if (index == 0) {
             reportExtras(current_depth);
@@ -445,12 +447,7 @@ void SearchThread::iterateMultiPV(Board& board) {
                 return;
             }
             const int move = best.move != 0 ? best.move : row[0].move;
-            std::array<int, LINE_LENGTH> line{};
-            line[0] = move;
-            board.makeMove(move);
-            const std::array<int, TranspositionTable::PV_LENGTH> rest = transpositionTable->collectPV(board);
-            board.unmakeMove(move);
-            for (int k = 0; k + 1 < LINE_LENGTH && k < TranspositionTable::PV_LENGTH; ++k) line[k + 1] = rest[k];
+            const std::array<int, LINE_LENGTH> line = lineAfter(board, move, LINE_LENGTH);
             multiLines[found] = LineEval(line, best.move != 0 ? shownScore(best.score) : -Search::INFINITE_SCORE);
             // The move leaves the searched range, the others keep their order.
             int at = 0;

@@ -128,6 +128,10 @@ private:
     void reportExtras(int depth) const;
     void reportCurrmove(int move, int number);
     void prefetchChild(const Board& board, int move, int childDepth) const;
+    // A root move and the table's line from the position it reaches: at most `length` moves in
+    // all. The line is walked from there because a helper may have stored another move for the
+    // root; the board is unchanged afterwards.
+    std::array<int, LINE_LENGTH> lineAfter(Board& board, int move, int length) const;
     // The score a root line shows: the tables' when they ranked the root, unless it is a mate.
     int shownScore(int score) const;
 
