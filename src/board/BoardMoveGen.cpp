@@ -104,6 +104,40 @@ constexpr std::array<std::array<std::uint64_t, 64>, 8> makeRays() {
 constexpr std::array<std::array<std::uint64_t, 64>, 8> RAYS = makeRays();
 static_assert(RAYS[3][0] == 0x8040201008040200ull && RAYS[7][0] == 0x0101010101010100ull && RAYS[0][0] == 0);
 
+// The squares one step of a piece reaches from each square, as a set: STEP_TARGETS[0] the
+// knight's, [1] the king's, [2] a white pawn's captures, [3] a black pawn's.
+constexpr std::array<std::array<std::uint64_t, 64>, 4> makeStepTargets() {
+    std::array<std::array<std::uint64_t, 64>, 4> targets{};
+    const std::array<int, 8> whitePawn = {15, 17};
+    const std::array<int, 8> blackPawn = {-15, -17};
+    const std::array<const std::array<int, 8>*, 4> deltas = {&D::knight_delta, &D::king_delta, &whitePawn, &blackPawn};
+    for (int k = 0; k < 4; ++k)
+        for (int sq = 0; sq < 128; ++sq) {
+            if (!onBoard(sq)) continue;
+            for (const int d : *deltas[k]) {
+                const int t = sq + d;
+                if (d != 0 && t >= 0 && t < 128 && onBoard(t))
+                    targets[k][Board::square64(sq)] |= std::uint64_t{1} << Board::square64(t);
+            }
+        }
+    return targets;
+}
+constexpr std::array<std::array<std::uint64_t, 64>, 4> STEP_TARGETS = makeStepTargets();
+constexpr int KNIGHT_STEPS = 0, KING_STEPS = 1;
+constexpr int pawnSteps(int side) { return side == 1 ? 2 : 3; }
+static_assert(STEP_TARGETS[KNIGHT_STEPS][0] == 0x20400ull && STEP_TARGETS[KING_STEPS][63] == 0x40c0000000000000ull);
+static_assert(STEP_TARGETS[2][8] == 0x20000ull && STEP_TARGETS[3][15] == 0x40ull && STEP_TARGETS[2][63] == 0);
+
+// The enemy pieces of `side` as a set of squares.
+inline std::uint64_t enemiesOf(const Board& board, int side) {
+    std::uint64_t enemies = 0;
+    for (int code = D::W_KING; code <= D::W_PAWN; ++code) {
+        const Board::PieceList& list = board.listFor(-side * code);
+        for (int j = 0; j < list.count; ++j) enemies |= std::uint64_t{1} << Board::square64(list.pieces[j]);
+    }
+    return enemies;
+}
+
 // The captures of the slider on `index` along queen_delta's lines first .. last - 1, in that order:
 // the moves of walkRays<true> with no quiet sink. A line without an enemy piece anywhere on it can
 // give none and is not walked.
@@ -132,22 +166,34 @@ template <class Quiet, class Caps>
     const Board::PieceList& bishops = board.listFor(side * D::W_BISHOP);
     const Board::PieceList& rooks = board.listFor(side * D::W_ROOK);
     const Board::PieceList& queens = board.listFor(side * D::W_QUEEN);
-    if constexpr (!Quiet::ON) {
-        // Captures only: the enemy pieces as a set, so that lines without one are skipped.
-        std::uint64_t enemies = 0;
-        for (int code = D::W_KING; code <= D::W_PAWN; ++code) {
-            const Board::PieceList& list = board.listFor(-side * code);
-            for (int j = 0; j < list.count; ++j) enemies |= std::uint64_t{1} << Board::square64(list.pieces[j]);
-        }
-        for (int j = 0; j < bishops.count; ++j) walkCaptureLines(b, bishops.pieces[j], 0, 4, enemies, caps);
-        for (int j = 0; j < rooks.count; ++j) walkCaptureLines(b, rooks.pieces[j], 4, 8, enemies, caps);
-        for (int j = 0; j < queens.count; ++j) walkCaptureLines(b, queens.pieces[j], 0, 8, enemies, caps);
-    } else {
-        for (int j = 0; j < bishops.count; ++j) walkRays<true>(b, bishops.pieces[j], D::bishop_delta.data(), 4, quiet, caps);
-        for (int j = 0; j < rooks.count; ++j) walkRays<true>(b, rooks.pieces[j], D::rook_delta.data(), 4, quiet, caps);
-        for (int j = 0; j < queens.count; ++j) walkRays<true>(b, queens.pieces[j], D::queen_delta.data(), 8, quiet, caps);
-    }
+    for (int j = 0; j < bishops.count; ++j) walkRays<true>(b, bishops.pieces[j], D::bishop_delta.data(), 4, quiet, caps);
+    for (int j = 0; j < rooks.count; ++j) walkRays<true>(b, rooks.pieces[j], D::rook_delta.data(), 4, quiet, caps);
+    for (int j = 0; j < queens.count; ++j) walkRays<true>(b, queens.pieces[j], D::queen_delta.data(), 8, quiet, caps);
     walkRays<false>(b, board.listFor(side * D::W_KING).pieces[0], D::king_delta.data(), 8, quiet, caps);
+}
+
+// walkPieces with captures alone, given the enemy pieces as a set: a knight or king with no enemy
+// among its targets, and a slider's line without one, is not walked. The captures and their
+// order are walkPieces's.
+template <class Caps>
+[[gnu::always_inline]] inline void walkPieceCaptures(const Board& board, int side, std::uint64_t enemies, Caps& caps) {
+    NoSink none;
+    const int* const b = board.boardArray.data();
+    const Board::PieceList& knights = board.listFor(side * D::W_KNIGHT);
+    for (int j = 0; j < knights.count; ++j) {
+        const int from = knights.pieces[j];
+        if ((STEP_TARGETS[KNIGHT_STEPS][Board::square64(from)] & enemies) != 0)
+            walkRays<false>(b, from, D::knight_delta.data(), 8, none, caps);
+    }
+    const Board::PieceList& bishops = board.listFor(side * D::W_BISHOP);
+    const Board::PieceList& rooks = board.listFor(side * D::W_ROOK);
+    const Board::PieceList& queens = board.listFor(side * D::W_QUEEN);
+    for (int j = 0; j < bishops.count; ++j) walkCaptureLines(b, bishops.pieces[j], 0, 4, enemies, caps);
+    for (int j = 0; j < rooks.count; ++j) walkCaptureLines(b, rooks.pieces[j], 4, 8, enemies, caps);
+    for (int j = 0; j < queens.count; ++j) walkCaptureLines(b, queens.pieces[j], 0, 8, enemies, caps);
+    const int king = board.listFor(side * D::W_KING).pieces[0];
+    if ((STEP_TARGETS[KING_STEPS][Board::square64(king)] & enemies) != 0)
+        walkRays<false>(b, king, D::king_delta.data(), 8, none, caps);
 }
 
 constexpr int lastRank(int side) { return side == 1 ? 7 : 0; }
@@ -277,9 +323,20 @@ void Board::genMoves(Quiet& quiet, Caps& caps, int kingAttacked) {
         }
     }
     const PieceList& pawns = listFor(Side * D::W_PAWN);
+    if constexpr (!Quiet::ON) {
+        // Captures alone: a piece with no enemy among the squares it could take on is passed by.
+        const std::uint64_t enemies = enemiesOf(*this, Side);
+        for (int j = 0; j < pawns.count; ++j) {
+            const int pawn = pawns.pieces[j];
+            if ((STEP_TARGETS[pawnSteps(Side)][square64(pawn)] & enemies) != 0) pawnCaptures(b, pawn, Side, caps);
+        }
+        enPassantCaptures(Side, caps);
+        walkPieceCaptures(*this, Side, enemies, caps);
+        return;
+    }
     for (int j = 0; j < pawns.count; ++j) {
         const int pawn = pawns.pieces[j];
-        if constexpr (Quiet::ON) pawnPushes<false>(b, pawn, Side, quiet);
+        pawnPushes<false>(b, pawn, Side, quiet);
         if constexpr (Caps::ON) pawnCaptures(b, pawn, Side, caps);
     }
     if constexpr (Caps::ON) enPassantCaptures(Side, caps);
