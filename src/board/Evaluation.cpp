@@ -85,6 +85,19 @@ static_assert(KNIGHT_TARGETS[0].count == 2 && KNIGHT_TARGETS[0].squares[0] == 18
 static_assert(KNIGHT_TARGETS[0x33].count == 8 && KING_TARGETS[0x77].count == 3 && KING_TARGETS[0x44].count == 8);
 static_assert(KING_TARGETS[0x07].squares[0] == 0x16 && KING_TARGETS[0x07].deltaIndex[0] == 2);
 
+// Clears eight ints starting on a 32-byte boundary in two 16-byte stores where the machine has
+// them (the compiler's own clear of so few bytes stores eight bytes at a time).
+#if defined(__GNUC__)
+typedef int FourInts __attribute__((vector_size(16), may_alias));
+inline void clearEight(int* at) {
+    FourInts* const v = reinterpret_cast<FourInts*>(at);
+    v[0] = FourInts{};
+    v[1] = FourInts{};
+}
+#else
+inline void clearEight(int* at) { std::fill_n(at, 8, 0); }
+#endif
+
 // The marking rules. Done in unsigned so that the counter bits can never overflow a signed int.
 inline int markPawn(int x) {
     return static_cast<int>((static_cast<unsigned>(x) + 1u) | static_cast<unsigned>(Evaluation::PAWN_ATTACK_BIT));
@@ -682,8 +695,8 @@ void Evaluation::computeTerms(const Board& board, bool usePawnHash, Terms& t) {
     // Clear the working state in place. Of the attack maps only the board's squares: nothing
     // marks or reads the off-board half of a 0x88 map, which stays 0 from the start.
     for (int rank = 0; rank < 8; ++rank) {
-        std::fill_n(WB.begin() + 16 * rank, 8, 0);
-        std::fill_n(BB.begin() + 16 * rank, 8, 0);
+        clearEight(WB.data() + 16 * rank);
+        clearEight(BB.data() + 16 * rank);
     }
     w_pawnPos.fill(0);
     b_pawnPos.fill(0);
