@@ -106,20 +106,26 @@ static_assert(RAYS[3][0] == 0x8040201008040200ull && RAYS[7][0] == 0x01010101010
 
 // The squares one step of a piece reaches from each square, as a set: STEP_TARGETS[0] the
 // knight's, [1] the king's, [2] a white pawn's captures, [3] a black pawn's.
+constexpr std::uint64_t stepTargets(int sq, const int* deltas, int count) {
+    std::uint64_t set = 0;
+    for (int i = 0; i < count; ++i) {
+        const int t = sq + deltas[i];
+        if (t >= 0 && t < 128 && onBoard(t)) set |= std::uint64_t{1} << Board::square64(t);
+    }
+    return set;
+}
 constexpr std::array<std::array<std::uint64_t, 64>, 4> makeStepTargets() {
+    constexpr int whitePawn[] = {15, 17};
+    constexpr int blackPawn[] = {-15, -17};
     std::array<std::array<std::uint64_t, 64>, 4> targets{};
-    const std::array<int, 8> whitePawn = {15, 17};
-    const std::array<int, 8> blackPawn = {-15, -17};
-    const std::array<const std::array<int, 8>*, 4> deltas = {&D::knight_delta, &D::king_delta, &whitePawn, &blackPawn};
-    for (int k = 0; k < 4; ++k)
-        for (int sq = 0; sq < 128; ++sq) {
-            if (!onBoard(sq)) continue;
-            for (const int d : *deltas[k]) {
-                const int t = sq + d;
-                if (d != 0 && t >= 0 && t < 128 && onBoard(t))
-                    targets[k][Board::square64(sq)] |= std::uint64_t{1} << Board::square64(t);
-            }
-        }
+    for (int sq = 0; sq < 128; ++sq) {
+        if (!onBoard(sq)) continue;
+        const int s = Board::square64(sq);
+        targets[0][s] = stepTargets(sq, D::knight_delta.data(), 8);
+        targets[1][s] = stepTargets(sq, D::king_delta.data(), 8);
+        targets[2][s] = stepTargets(sq, whitePawn, 2);
+        targets[3][s] = stepTargets(sq, blackPawn, 2);
+    }
     return targets;
 }
 constexpr std::array<std::array<std::uint64_t, 64>, 4> STEP_TARGETS = makeStepTargets();
