@@ -18,6 +18,7 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
+MATCH = os.path.join(ROOT, "tools", "match.py")
 
 CONTROLS = [("1s+0.1s", ["--base", "1", "--inc", "0.1"]),
             ("2s sudden death", ["--base", "2", "--inc", "0"]),
@@ -25,7 +26,7 @@ CONTROLS = [("1s+0.1s", ["--base", "1", "--inc", "0.1"]),
 
 
 def run(engine, control, args):
-    cmd = [sys.executable, os.path.join(HERE, "match.py"), "--engine", engine, "--opponent", engine,
+    cmd = [sys.executable, MATCH, "--engine", engine, "--opponent", engine,
            "--opponent-option", "Hash=16", "--games", str(args.games), "--concurrency", str(args.concurrency),
            "--seed", str(args.seed), "--out", args.out] + control
     if engine == args.varnolt and args.overhead is not None:
@@ -49,7 +50,7 @@ def main():
     p.add_argument("--concurrency", type=int, default=7)
     p.add_argument("--seed", type=int, default=20261222)
     p.add_argument("--overhead", type=int, default=None, help="Move Overhead for Varnolt (default: its own)")
-    p.add_argument("--out", default=os.path.join(HERE, "out"))
+    p.add_argument("--out", default=os.path.join(ROOT, "build-bench", "out"))
     args = p.parse_args()
     args.varnolt = os.path.abspath(args.varnolt)
     os.makedirs(args.out, exist_ok=True)

@@ -12,9 +12,11 @@ the total time for each value and its ratio to MultiPV 1, measured in the same r
 import argparse
 import os
 import subprocess
+import sys
 import time
 
-import speedsuite
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "lib"))
+import speedsuite  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)

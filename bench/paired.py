@@ -24,7 +24,8 @@ import subprocess
 import sys
 import tempfile
 
-from consoleperft import perft_nps
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "lib"))
+from consoleperft import perft_nps  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 

@@ -8,13 +8,15 @@ the same run, with it off as always.
 
 Usage: bench/perft.py [path/to/varnolt] [repetitions]
 """
+import os
 import re
 import statistics
 import subprocess
 import sys
 import time
 
-from consoleperft import perft_nps
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "lib"))
+from consoleperft import perft_nps  # noqa: E402
 
 OURS = sys.argv[1] if len(sys.argv) > 1 else "build/varnolt"
 REPS = int(sys.argv[2]) if len(sys.argv) > 2 else 3

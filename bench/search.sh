@@ -16,7 +16,7 @@ exec python3 - "$BIN" "$DEPTH" "$MOVETIME" "$SPEEDDEPTH" "$BENCH" <<'PY'
 import os, re, statistics, subprocess, sys, time
 
 binary, depth, movetime, speed_depth, bench = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4]), sys.argv[5]
-sys.path.insert(0, bench)
+sys.path.insert(0, os.path.join(bench, 'lib'))
 import speedsuite
 suite = speedsuite.positions()
 assert len(suite) == 50, len(suite)

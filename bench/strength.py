@@ -20,11 +20,12 @@ from concurrent.futures import ThreadPoolExecutor
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
+MATCH = os.path.join(ROOT, "tools", "match.py")
 
 
 def match(args, level, opponent_level=None):
     """Varnolt at `level` against Stockfish at the same level, or against Varnolt at opponent_level."""
-    cmd = [sys.executable, os.path.join(HERE, "match.py"), "--engine", args.engine, "--games", str(args.games),
+    cmd = [sys.executable, MATCH, "--engine", args.engine, "--games", str(args.games),
            "--concurrency", str(args.concurrency), "--base", str(args.base), "--inc", str(args.inc),
            "--seed", str(args.seed), "--out", args.out,
            "--engine-option", "UCI_LimitStrength=true", "--engine-option", f"UCI_Elo={level}"]
@@ -54,7 +55,7 @@ def main():
     p.add_argument("--anchors", default="1400,1600,1800", help="levels played against Stockfish")
     p.add_argument("--below", default="1200,1000", help="levels chained down from the lowest anchor")
     p.add_argument("--parallel", type=int, default=1, help="matches run at once")
-    p.add_argument("--out", default=os.path.join(HERE, "out"))
+    p.add_argument("--out", default=os.path.join(ROOT, "build-bench", "out"))
     args = p.parse_args()
     args.engine = os.path.abspath(args.engine)
     os.makedirs(args.out, exist_ok=True)

@@ -17,7 +17,7 @@ and Black by turns and always to move. A placement is kept when Debian's fathom 
 promotion, and the distance to the next capture or pawn move (DTZ) is at least 10 plies in
 pawnless material, at least 1 with pawns: a win still to be worked for.
 
-The games go through bench/match.py (its clock, its referee: Stockfish asked for legal moves and
+The games go through tools/match.py (its clock, its referee: Stockfish asked for legal moves and
 checkers only). Examples, six games at once:
 
     bench/syzygy.py playout --movetime 100
@@ -40,7 +40,8 @@ from concurrent.futures import ThreadPoolExecutor
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
-sys.path.insert(0, HERE)
+MATCH = os.path.join(ROOT, "tools", "match.py")
+sys.path.insert(0, os.path.dirname(MATCH))
 import match  # noqa: E402  (the project's match script, for its games and its referee)
 
 # Won for the side to move by the tables: KBNvK, KRvK, KQvKR and KRPvKR, both colours.
@@ -264,7 +265,7 @@ def playout(args):
     referee.close()
 
 
-# --- winrate and match: games on the clock through bench/match.py ---
+# --- winrate and match: games on the clock through tools/match.py ---
 
 def game_args(args, engine_options, opponent, opponent_options):
     return argparse.Namespace(engine=args.varnolt, opponent=opponent, referee=args.stockfish,
@@ -355,7 +356,7 @@ def match_run(args):
     with open(fen_file, "w") as f:
         f.write("# The endgame suite of src/test/SpeedSuite.inc, then its middle games reduced to rooks and pawns\n")
         f.write("\n".join(starts) + "\n")
-    cmd = [sys.executable, os.path.join(HERE, "match.py"), "--engine", args.varnolt, "--opponent", args.varnolt,
+    cmd = [sys.executable, MATCH, "--engine", args.varnolt, "--opponent", args.varnolt,
            "--referee", args.stockfish, "--fens", fen_file, "--concurrency", str(args.concurrency),
            "--base", str(args.base), "--inc", str(args.inc), "--max-plies", str(args.max_plies), "--out", args.out,
            "--engine-option", f"SyzygyPath={args.tables}", "--opponent-option", "Hash=16"]
@@ -435,7 +436,7 @@ def main():
     p.add_argument("--inc", type=float, default=0.1, help="seconds added per move")
     p.add_argument("--concurrency", type=int, default=6, help="games at once (nps: pairs at once)")
     p.add_argument("--rounds", type=int, default=3, help="nps: runs of each position")
-    p.add_argument("--out", default=os.path.join(HERE, "out"))
+    p.add_argument("--out", default=os.path.join(ROOT, "build-bench", "out"))
     args = p.parse_args()
     args.varnolt, args.stockfish, args.tables = (os.path.abspath(x) for x in (args.varnolt, args.stockfish, args.tables))
     os.makedirs(args.out, exist_ok=True)

@@ -24,7 +24,8 @@ import subprocess
 import sys
 import time
 
-import speedsuite
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "lib"))
+import speedsuite  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)

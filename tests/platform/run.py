@@ -9,7 +9,7 @@ Each emulated program is checked against the native build of the same source:
   - "bench 5" ends with 1104255 nodes; a console session (perft 4 of the start position, divide,
     the board, the evaluation, the help texts) prints the native text, Windows' CR LF line ends
     aside; a Windows line ends CR LF everywhere, an ARM line LF only;
-  - a short game of each against the native build through bench/match.py, which proves the clock
+  - a short game of each against the native build through tools/match.py, which proves the clock
     and the input poll.
 The Windows program runs twice: started from this Linux process it reads Linux pipes; through
 GuiPipes.exe, which starts it as a Windows GUI does, it reads Windows pipes.
@@ -279,7 +279,7 @@ def match(runner, native, args, folder):
     print(f"{runner.name}: a short game against the native build", flush=True)
     engine = runner.wrapper(folder)
     base, inc = args.base * runner.scale, args.inc * runner.scale
-    command = [sys.executable, os.path.join(ROOT, "bench", "match.py"), "--engine", engine, "--opponent",
+    command = [sys.executable, os.path.join(ROOT, "tools", "match.py"), "--engine", engine, "--opponent",
                native, "--opponent-option", "none", "--games", str(args.games), "--concurrency", str(args.games),
                "--base", f"{base:g}", "--inc", f"{inc:g}", "--max-plies", str(args.max_plies),
                "--hang-grace", f"{10 * runner.scale:g}", "--out", os.path.join(folder, "match")]

@@ -3,8 +3,8 @@ file the program itself includes, one position a line, in the program's order.""
 
 import os
 
-SUITE_FILE = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "src", "test",
-                          "SpeedSuite.inc")
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+SUITE_FILE = os.path.join(ROOT, "src", "test", "SpeedSuite.inc")
 
 
 def positions(kind="SUITE_MIDDLE_GAME"):

@@ -15,9 +15,9 @@ interval, the faults (illegal moves, crashes, hangs, that is no answer long afte
 out, and time forfeits), and for each side the worst move against its clock: the most a move went
 past the clock, or the least time a move left on it.
 
-    python3 bench/match.py --games 100 --concurrency 6
-    python3 bench/match.py --opponent build/varnolt --opponent-option none --base 1 --inc 0.1
-    python3 bench/match.py --fens endings.fen --opponent build/varnolt --opponent-option none
+    python3 tools/match.py --games 100 --concurrency 6
+    python3 tools/match.py --opponent build/varnolt --opponent-option none --base 1 --inc 0.1
+    python3 tools/match.py --fens endings.fen --opponent build/varnolt --opponent-option none
 """
 
 import argparse
@@ -352,7 +352,7 @@ def main():
     p.add_argument("--seed", type=int, default=20261222)
     p.add_argument("--max-plies", type=int, default=600)
     p.add_argument("--hang-grace", type=float, default=10.0, help="seconds past the clock before a hang")
-    p.add_argument("--out", default=os.path.join(HERE, "out"))
+    p.add_argument("--out", default=os.path.join(ROOT, "build-bench", "out"))
     p.add_argument("--movestogo", type=int, default=0, help="moves per control; the clock is filled again after them")
     p.add_argument("--engine-option", action="append", default=[], metavar="NAME=VALUE",
                    help="a setoption for Varnolt (repeatable)")

@@ -9,10 +9,10 @@
 #include <cstdlib>
 #include <vector>
 
-#include "../tests/SuitePositions.h"
 #include "board/Board.h"
 #include "board/Evaluation.h"
 #include "main/Settings.h"
+#include "test/Tests.h"
 
 namespace {
 
@@ -24,8 +24,8 @@ double seconds(std::chrono::steady_clock::time_point since) {
 
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::atoi(argv[1]) : 20000;
-    std::vector<const char*> fens(suite::MIDDLE_GAME.begin(), suite::MIDDLE_GAME.end());
-    fens.insert(fens.end(), suite::ENDGAME.begin(), suite::ENDGAME.end());
+    std::vector<const char*> fens(Tests::positions.begin(), Tests::positions.end());
+    fens.insert(fens.end(), Tests::endingPos.begin(), Tests::endingPos.end());
     std::vector<Board> boards(fens.size());
     for (std::size_t i = 0; i < fens.size(); ++i) boards[i].inputFen(fens[i]);
     Settings& settings = Settings::getInstance();
