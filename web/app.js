@@ -283,7 +283,9 @@ function think() {
     },
     done: (text) => {
       if (!enginesTurn() || !text || text === '0000') return;
-      // The position after the engine's move keeps the score it expected.
+      // The engine's move goes at the line's end, wherever the player is looking; the position
+      // after it keeps the score the engine expected.
+      shown = moveCount();
       if (playMove({ from: text.slice(0, 2), to: text.slice(2, 4), promotion: text[4] }) && last) {
         record(ply + 1, verdictOf(last, ply));
       }
@@ -475,7 +477,8 @@ function drawGraph() {
   const height = 90;
   svg.setAttribute('viewBox', `0 0 ${width} ${height}`);
   const plies = Math.max(1, moveCount());
-  const x = (ply) => (ply / plies) * width;
+  const margin = 5;
+  const x = (ply) => margin + (ply / plies) * (width - 2 * margin);
   const y = (value) => height / 2 - (value / GRAPH_PAWNS) * (height / 2);
   const element = (name, attributes) => {
     const made = document.createElementNS(ns, name);
@@ -508,7 +511,9 @@ window.addEventListener('resize', drawGraph);
 $('graph').addEventListener('click', (event) => {
   const box = $('graph').getBoundingClientRect();
   if (box.width === 0 || moveCount() === 0) return;
-  showPly(Math.round(((event.clientX - box.left) / box.width) * Math.max(1, moveCount())));
+  const margin = 5;
+  const at = (event.clientX - box.left - margin) / Math.max(1, box.width - 2 * margin);
+  showPly(Math.round(at * Math.max(1, moveCount())));
 });
 
 function moveName(ply) {
