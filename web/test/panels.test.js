@@ -326,7 +326,12 @@ test('offline: after one visit the page loads and plays with the network off', {
     fs.mkdirSync(ARTIFACTS, { recursive: true });
     fs.writeFileSync(path.join(ARTIFACTS, 'transfer.txt'),
       report + '\n' + [...server.files].map(([name, bytes]) => `${bytes}\t${name}`).join('\n') + '\n');
-    assert.ok(await page.evaluate(() => Boolean(document.querySelector('link[rel="manifest"]'))));
+    // It can be installed as an app: the browser finds nothing missing (manifest, icon, worker).
+    const client = await page.createCDPSession();
+    assert.deepStrictEqual((await client.send('Page.getInstallabilityErrors')).installabilityErrors, []);
+    const manifest = await client.send('Page.getAppManifest');
+    assert.deepStrictEqual(manifest.errors, []);
+    assert.strictEqual(JSON.parse(manifest.data).short_name, 'Varnolt');
 
     // No network at all: the server is gone and the browser is offline.
     await page.setOfflineMode(true);
