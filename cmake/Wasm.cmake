@@ -61,8 +61,10 @@ if(VARNOLT_WASM_THREADS)
   if(NOT DEFINED ENV{NODE_PATH} AND EXISTS /usr/share/nodejs/acorn)
     set_property(TARGET varnolt_threads PROPERTY CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs)
   endif()
+  # The heap grows in one thread while JavaScript in another may hold a view of it: Emscripten's
+  # own code checks its views at each access (its warning says so at every link).
   target_link_options(varnolt_threads PRIVATE
-    ${VARNOLT_WASM_CATCHING}
+    ${VARNOLT_WASM_CATCHING} -Wno-pthreads-mem-growth
     -pthread -sPROXY_TO_PTHREAD=1 -sPTHREAD_POOL_SIZE=1
     -sDEFAULT_PTHREAD_STACK_SIZE=8388608
     -sMODULARIZE=1 -sEXPORT_NAME=Varnolt

@@ -13,9 +13,11 @@ const MOVETIME_WITHOUT_CLOCK = 2000;
 const GRAPH_PAWNS = 10;
 
 // The threaded program where the page may share memory (cross-origin isolated), else the one on one
-// thread. Analysis then gets every core but one, which is left to the page.
+// thread. Analysis then gets every core but one, which is left to the page (up to the engine's
+// limit of Threads).
 const threaded = window.VarnoltEngine.threadsAvailable();
-const analysisThreads = threaded ? Math.max(1, (navigator.hardwareConcurrency || 2) - 1) : 1;
+const THREADS_MAX = 64;
+const analysisThreads = threaded ? Math.max(1, Math.min(THREADS_MAX, (navigator.hardwareConcurrency || 2) - 1)) : 1;
 const engine = window.VarnoltEngine.create({ threads: threaded });
 window.varnolt = engine;
 
