@@ -86,6 +86,8 @@ const PHONE = { width: 375, height: 740 };
 // NAME-phone.png among the artefacts.
 async function snapshots(page, name) {
   fs.mkdirSync(ARTIFACTS, { recursive: true });
+  // The board's last move has ended its slide.
+  await new Promise((resolve) => setTimeout(resolve, 400));
   await page.screenshot({ path: path.join(ARTIFACTS, `${name}-desktop.png`), fullPage: true });
   await page.setViewport(PHONE);
   await new Promise((resolve) => setTimeout(resolve, 300));
