@@ -73,8 +73,8 @@ if(VARNOLT_WASM_THREADS)
     -sTOTAL_STACK=8388608
     -sEXIT_RUNTIME=1
     "-sEXPORTED_FUNCTIONS=['_main','_malloc','_free']"
-    "SHELL:--pre-js ${VARNOLT_PLATFORM_DIR}/PlatformEmscriptenPre.js"
     "SHELL:--pre-js ${VARNOLT_PLATFORM_DIR}/PlatformEmscriptenThreads.js"
+    "SHELL:--pre-js ${VARNOLT_PLATFORM_DIR}/PlatformEmscriptenPre.js"
     --extern-post-js ${VARNOLT_PLATFORM_DIR}/PlatformEmscriptenCli.js)
   set_property(TARGET varnolt_threads APPEND PROPERTY LINK_DEPENDS
     ${VARNOLT_PLATFORM_DIR}/PlatformEmscriptenPre.js ${VARNOLT_PLATFORM_DIR}/PlatformEmscriptenThreads.js
