@@ -15,11 +15,12 @@ const GRAPH_PAWNS = 10;
 // The threaded program where the page may share memory (cross-origin isolated), else the one on one
 // thread. Analysis then gets every core but one, which is left to the page (up to the engine's
 // limit of Threads).
-const threaded = window.VarnoltEngine.threadsAvailable();
+// Should the threaded program fail to start (a browser that gives too little shared memory), the
+// one-thread program takes its place before the page uses either.
 const THREADS_MAX = 64;
-const analysisThreads = threaded ? Math.max(1, Math.min(THREADS_MAX, (navigator.hardwareConcurrency || 2) - 1)) : 1;
-const engine = window.VarnoltEngine.create({ threads: threaded });
-window.varnolt = engine;
+let threaded = false;
+let analysisThreads = 1;
+let engine = null;
 
 const $ = (id) => document.getElementById(id);
 
@@ -58,18 +59,35 @@ const board = new Chessboard($('board'), {
 });
 board.enableMoveInput(onBoardInput);
 
-document.body.dataset.build = threaded ? 'threads' : 'one-thread';
-$('engine-build').textContent = threaded
-  ? `${analysisThreads} thread${analysisThreads > 1 ? 's' : ''} for analysis (shared memory)`
-  : 'One thread (the page is not cross-origin isolated)';
-
 // --- The engine
 
-engine.addErrorListener((line) => console.warn('varnolt:', line));
 // Start-up: "uci" tells the options; an "eval" before the first "isready" tells whether the engine
 // answers it in UCI mode.
 let greeting = 'uci';
-engine.addListener((line) => {
+
+function startEngine(withThreads, why) {
+  threaded = withThreads;
+  analysisThreads = threaded ? Math.max(1, Math.min(THREADS_MAX, (navigator.hardwareConcurrency || 2) - 1)) : 1;
+  engine = window.VarnoltEngine.create({ threads: threaded });
+  window.varnolt = engine;
+  document.body.dataset.build = threaded ? 'threads' : 'one-thread';
+  $('engine-build').textContent = threaded
+    ? `${analysisThreads} thread${analysisThreads > 1 ? 's' : ''} for analysis (shared memory)`
+    : `One thread (${why})`;
+  engine.addErrorListener((line) => {
+    console.warn('varnolt:', line);
+    // The program's abort, or the worker's fault; warnings on the way (a streaming compile that
+    // falls back to a plain one) are no failure.
+    if (threaded && greeting === 'uci' && /Aborted\(|Uncaught/.test(line)) {
+      engine.terminate();
+      startEngine(false, 'the threaded program did not start');
+    }
+  });
+  engine.addListener(hear);
+  engine.send('uci');
+}
+
+function hear(line) {
   if (readEvalLine(line)) return;
   if (line.startsWith('option name ') && greeting === 'uci') {
     if (/^option name UCI_ShowWDL type check/.test(line)) features.wdl = true;
@@ -91,8 +109,10 @@ engine.addListener((line) => {
     const search = searches[0];
     if (!search.cancelled && search.info) search.info(parseInfo(line));
   }
-});
-engine.send('uci');
+}
+
+if (window.VarnoltEngine.threadsAvailable()) startEngine(true);
+else startEngine(false, 'the page is not cross-origin isolated');
 
 // The lines of an "eval" answer, as the console prints them: a table from its heading to "Final
 // eval", or the one line of a draw by material. True when `line` was one of them.
