@@ -196,6 +196,18 @@ test('the panels: move list, navigation, graph, Why, win-draw-loss', { timeout: 
     });
     await snapshots(page, 'analysis');
     await page.click('#analyse');
+
+    // A position drawn by material: the console's one line, and the table's one row.
+    await t.test('the Why table of a draw by material', { skip: !offers.eval && 'the engine has no "eval" in UCI mode' }, async () => {
+      const fen = '8/8/4k3/8/8/2N1K3/8/8 w - - 0 1';
+      const output = execFileSync(process.execPath, [path.join(WEB_DIR, '..', 'varnolt.js'), '-console'],
+        { input: `setboard ${fen}\neval\nquit\n`, encoding: 'utf8' });
+      assert.match(output, /Drawn by material: eval is 0/);
+      await page.locator('#pasted').fill(fen);
+      await page.click('#load');
+      await page.waitForFunction(() => document.querySelectorAll('#why:not([hidden]) tbody tr').length === 1 &&
+        document.querySelector('#why tbody th').textContent === 'Drawn by material', { timeout: 5000 });
+    });
     assert.deepStrictEqual(problems, []);
   } finally {
     await browser.close();
