@@ -5,6 +5,9 @@
 //   removeListener(fn),
 //   addErrorListener(fn)    fn(line) for every line of its standard error stream,
 //   terminate()             ends the worker at once (the polite end is send("quit")).
+// `options.threads` true starts the threaded program (varnolt-threads.js), which needs shared
+// memory: in a page, one that is cross-origin isolated (`VarnoltEngine.threadsAvailable()` says
+// so). Without it the one-thread program (varnolt.js) runs, as before.
 // The engine answers "stop" during any search, infinite analysis included. In a page this file
 // is a classic script that defines window.VarnoltEngine and finds the worker beside itself; under
 // node it is a CommonJS module whose worker thread loads the program from `script`.
@@ -27,14 +30,16 @@
     }
 
     if (typeof Worker == 'function' && typeof window != 'undefined') {
-      worker = new Worker(options.worker || new URL('varnolt-worker.js', here || location.href).href);
+      // The worker's name tells it which program to load.
+      worker = new Worker(options.worker || new URL('varnolt-worker.js', here || location.href).href,
+        { name: options.threads ? 'varnolt-threads' : 'varnolt' });
       worker.onmessage = function (event) { deliver(event.data); };
       worker.onerror = function (event) { deliver({ error: String(event.message || event) }); };
     } else {
       var path = require('path');
       var threads = require('worker_threads');
       worker = new threads.Worker(path.join(__dirname, 'varnolt-worker.js'), {
-        workerData: { script: options.script || path.join(__dirname, 'varnolt.js') },
+        workerData: { script: options.script || path.join(__dirname, options.threads ? 'varnolt-threads.js' : 'varnolt.js') },
       });
       worker.on('message', deliver);
       worker.on('error', function (error) { deliver({ error: String(error) }); });
@@ -55,7 +60,14 @@
     };
   }
 
-  var api = { create: create };
+  // Whether the threaded program can run here: shared memory, which a browser gives only to a
+  // cross-origin isolated page.
+  function threadsAvailable() {
+    if (typeof SharedArrayBuffer != 'function' || typeof Atomics != 'object') return false;
+    return typeof crossOriginIsolated == 'boolean' ? crossOriginIsolated : true;
+  }
+
+  var api = { create: create, threadsAvailable: threadsAvailable };
   if (typeof module == 'object' && module.exports) module.exports = api;
   else root.VarnoltEngine = api;
 })(this);

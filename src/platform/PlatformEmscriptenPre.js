@@ -1,13 +1,15 @@
-// Runs first inside the module's factory. Two things every host of the WebAssembly build needs:
+// Runs first inside the module's factory (in the threaded program, after
+// PlatformEmscriptenThreads.js). Two things every host of the WebAssembly build needs:
 //
 // - Under node the .wasm is read from beside varnolt.js. Left to itself the module would hand the
-//   file's path to node's fetch, which takes only URLs and fails ("Failed to parse URL").
+//   file's path to node's fetch, which takes only URLs and fails ("Failed to parse URL"). (The
+//   threaded program reads its own first, and each of its threads is handed the compiled module.)
 // - Standard input is a queue of byte chunks: Module.sendLine(line) adds a line, Module.endInput()
 //   ends the input (the program then ends, as at the end of a pipe). Module.onInputWanted is called
 //   the first time the program looks at its input: the command line starts reading node's
 //   standard input only then, so that "bench" ends without waiting for it.
 if (typeof process == 'object' && typeof process.versions == 'object' && typeof process.versions.node == 'string' &&
-    typeof require == 'function' && !Module['wasmBinary']) {
+    typeof require == 'function' && !Module['wasmBinary'] && !Module['wasmModule']) {
   Module['wasmBinary'] = require('fs').readFileSync(require('path').join(__dirname, 'varnolt.wasm'));
 }
 

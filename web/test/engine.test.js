@@ -113,3 +113,32 @@ test('bench 5 under node gives the signature', () => {
   const last = output.trim().split('\n').pop();
   assert.match(last, /^1104255 nodes \d+ nps$/);
 });
+
+test('the threaded program: the same answer to uci, Threads 4 searches, stop within 0.3 s', async () => {
+  const session = new Session({ threads: true });
+  try {
+    await session.next('uciok');
+    assert.deepStrictEqual(session.lines.filter((l) => l.startsWith('option ')), OPTIONS);
+    session.send('setoption name Threads value 4');
+    session.send('position fen r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3');
+    session.send('go depth 8');
+    assert.match(await session.next((l) => l.startsWith('bestmove '), 20000), /^bestmove [a-h][1-8][a-h][1-8]/);
+    session.send('go infinite');
+    await session.next((l) => / depth 6 /.test(l), 20000);
+    const stopped = Date.now();
+    session.send('stop');
+    await session.next((l) => l.startsWith('bestmove '), 2000);
+    assert.ok(Date.now() - stopped <= 300, `bestmove ${Date.now() - stopped} ms after stop`);
+    assert.deepStrictEqual(session.errors, []);
+    const ended = new Promise((resolve) => session.engine.addExitListener(resolve));
+    session.send('quit');
+    assert.strictEqual(await ended, 0);
+  } finally {
+    session.close();
+  }
+});
+
+test('bench 5 of the threaded program under node gives the signature', () => {
+  const output = execFileSync(process.execPath, [path.join(WEB_DIR, '..', 'varnolt-threads.js'), 'bench', '5'], { encoding: 'utf8' });
+  assert.match(output.trim().split('\n').pop(), /^1104255 nodes \d+ nps$/);
+});

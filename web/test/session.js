@@ -7,8 +7,9 @@ const path = require('path');
 const WEB_DIR = path.resolve(process.env.VARNOLT_WEB_DIR || path.join(__dirname, '..', '..', 'build-wasm', 'web'));
 
 class Session {
-  constructor() {
-    this.engine = require(path.join(WEB_DIR, 'varnolt-engine.js')).create();
+  // `options` go to the module's create() ({threads: true}: the threaded program).
+  constructor(options) {
+    this.engine = require(path.join(WEB_DIR, 'varnolt-engine.js')).create(options);
     this.lines = [];
     this.errors = [];
     this.read = 0;
