@@ -620,7 +620,7 @@ TEST(HostFormsProgramTest, GoPerftMatchesTheConsolesDivide) {
     EXPECT_EQ(s.engine->readLine(), std::optional<std::string>("Nodes searched: 1"));
     s.send("go perft x");
     EXPECT_EQ(s.sync(), std::vector<std::string>{});
-    EXPECT_EQ(s.engine->errorText(), "Error: go perft takes a depth of at most 1000, not \"x\"\n");
+    EXPECT_EQ(s.engine->errorText(), "Error: go perft takes a depth, a decimal number up to 1000, not \"x\"\n");
     s.quit();
 }
 

@@ -95,6 +95,8 @@ bool chess960OnlyCastling(const std::string& fen, const Board& board) {
     // The greeting has answered a "uci" that is the first line the program reads. From the
     // console, the "uci" that led here was that line: a later one gets the whole answer.
     mode.greetingAnswersUci = reader.linesRead() == 0;
+    // Every line read from here on passes the Debug Log File option's log (open or not).
+    reader.echoTo(&mode.debugLog);
     std::string line;
     while (reader.readLine(line)) mode.handleLine(line);
     // End of input: the host is gone, which ends the program as "quit" does.
@@ -135,7 +137,6 @@ UciMode::UciMode() : host(Uci::reader), engine(Settings::getInstance().getTables
     engine.useTablebases(&Settings::getInstance().getTablebases());
     board.setupStart();
     useBook = Settings::getInstance().isUseOwnBook();
-    Uci::reader.echoTo(&debugLog);
 }
 
 void UciMode::printGreeting() {
@@ -517,8 +518,8 @@ int UciMode::chooseMove(const LineEval& line, Board& position, const SearchResul
 void UciMode::perft(const std::string& depthText) {
     const std::optional<int> depth = Text::parseInt(depthText);
     if (!depth || *depth > MAX_PERFT_DEPTH) {
-        std::cerr << "Error: go perft takes a depth of at most " << MAX_PERFT_DEPTH << ", not \"" << depthText << "\""
-                  << std::endl;
+        std::cerr << "Error: go perft takes a depth, a decimal number up to " << MAX_PERFT_DEPTH << ", not \""
+                  << depthText << "\"" << std::endl;
         return;
     }
     std::int64_t total = 1;  // below depth 1, the position itself
