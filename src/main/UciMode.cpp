@@ -4,13 +4,12 @@
 #include <array>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <stdexcept>
-#include <vector>
-
-#include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "board/Evaluation.h"
 #include "board/Move.h"
