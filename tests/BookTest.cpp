@@ -88,6 +88,12 @@ std::map<int, int> countChoices(const std::vector<Book::Candidate>& candidates, 
 
 TEST_F(BookFiles, MissingFileIsNoBook) { EXPECT_EQ(Book::openFile((dir / "absent.bin").string()), nullptr); }
 
+// A folder opens for reading on some systems, with a length that means nothing: it is no book.
+TEST_F(BookFiles, FolderIsNoBook) {
+    std::filesystem::create_directory(dir / "folder.bin");
+    EXPECT_EQ(Book::openFile((dir / "folder.bin").string()), nullptr);
+}
+
 TEST_F(BookFiles, EmptyFileHasNoMoves) {
     auto book = Book::openFile(write("empty.bin", {}));
     ASSERT_NE(book, nullptr);

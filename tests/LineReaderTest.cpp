@@ -5,7 +5,11 @@
 #include <unistd.h>
 #include <vector>
 
+#include "main/DebugLog.h"
 #include "main/LineReader.h"
+
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -113,6 +117,31 @@ TEST(LineReaderTest, LfOfCrLfIsNoWaitingLine) {
     EXPECT_TRUE(reader.lineWaiting());
     ASSERT_TRUE(reader.readLine(line));
     EXPECT_EQ(line, "stop");
+}
+
+// The reader counts the lines it returns and hands each, as read, to the log it echoes to.
+TEST(LineReaderTest, CountsAndEchoesTheLinesRead) {
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("varnolt-echo-" + std::to_string(getpid()) + ".log")).string();
+    std::filesystem::remove(path);
+    Pipe pipe;
+    LineReader reader(pipe.readEnd());
+    DebugLog log;
+    pipe.write("uci\r\n isready \n\nlast");
+    pipe.closeWriteEnd();
+    std::string line;
+    ASSERT_TRUE(reader.readLine(line));
+    EXPECT_EQ(reader.linesRead(), 1);
+    ASSERT_TRUE(log.open(path));
+    reader.echoTo(&log);
+    EXPECT_EQ(readAll(reader), (std::vector<std::string>{" isready ", "", "last"}));
+    EXPECT_EQ(reader.linesRead(), 4);
+    log.close();
+    std::ifstream in(path);
+    std::vector<std::string> logged;
+    for (std::string l; std::getline(in, l);) logged.push_back(l);
+    EXPECT_EQ(logged, (std::vector<std::string>{">>  isready ", ">> ", ">> last"}));
+    std::filesystem::remove(path);
 }
 
 TEST(LineReaderTest, EndOfInputCountsAsWaiting) {

@@ -194,11 +194,15 @@ const Case CASES[] = {
          }
          EXPECT_EQ(s.errors(), "");
      }},
-    {"UciListsOptions", "every uci is answered with the options",
+    {"UciListsOptions", "every uci after the first line is answered with the options",
      [](Session& s, const std::string&) {
          ASSERT_EQ(s.greeting.size(), UCI_ANSWER.size() + 1);
          EXPECT_EQ(s.greeting[0], "");
          EXPECT_EQ(std::vector<std::string>(s.greeting.begin() + 1, s.greeting.end()), UCI_ANSWER);
+         // The greeting has answered the first line, "uci"; each later one gets the whole answer.
+         s.send("uci");
+         s.send("isready");
+         EXPECT_EQ(s.process->readLine(), std::optional<std::string>("readyok"));
          for (int i = 0; i < 2; ++i) {
              s.send("uci");
              EXPECT_EQ(s.process->readUntil([](const std::string& l) { return l == "uciok"; }), UCI_ANSWER);
@@ -352,7 +356,7 @@ const Case CASES[] = {
          EXPECT_GE(infos(s.go("go depth 1")).size(), 1u);
          s.send("setoption name book file value books/my book.bin");
          s.send("position startpos");
-         EXPECT_EQ(s.go("go depth 1"),
+         EXPECT_EQ(s.go("go wtime 60000 btime 60000"),
                    (std::vector<std::string>{"info string book move e2e4 weight 1 of 1", "bestmove e2e4"}));
          s.send("setoption name Book File value missing.bin");
          s.send("ucinewgame");

@@ -70,6 +70,28 @@ TEST(StrengthTest, FixedSeedRepeatsTheChoices) {
     EXPECT_EQ(runs[0], runs[1]);
 }
 
+// Skill Level 0 to 19 are the levels from the lowest to the highest, evenly spread; 20 is full
+// strength, and UCI_LimitStrength puts UCI_Elo before any Skill Level.
+TEST(StrengthTest, SkillLevelsSpreadOverTheLevels) {
+    const std::pair<int, int> known[] = {{0, 1000}, {1, 1047}, {5, 1237}, {10, 1474}, {18, 1853}, {19, 1900}};
+    for (const auto& [skill, elo] : known) EXPECT_EQ(Strength::eloForSkill(skill), elo) << skill;
+    for (int skill = Strength::SKILL_MIN + 1; skill < Strength::SKILL_MAX; ++skill)
+        EXPECT_GT(Strength::eloForSkill(skill), Strength::eloForSkill(skill - 1)) << skill;
+    Strength s;
+    EXPECT_FALSE(s.weakened());
+    s.setSkill(19);
+    EXPECT_TRUE(s.weakened());
+    EXPECT_EQ(s.levelElo(), Strength::ELO_MAX);
+    s.limited = true;
+    s.setElo(1100);
+    EXPECT_EQ(s.levelElo(), 1100);
+    s.limited = false;
+    s.setSkill(Strength::SKILL_MAX);
+    EXPECT_FALSE(s.weakened());
+    for (const int skill : {-1, 21}) EXPECT_THROW(s.setSkill(skill), std::invalid_argument);
+    EXPECT_EQ(s.skill, Strength::SKILL_MAX);
+}
+
 TEST(StrengthTest, LevelsOutsideTheRangeAreRefused) {
     Strength s;
     for (const int elo : {Strength::ELO_MIN - 1, Strength::ELO_MAX + 1, 0, -5}) EXPECT_THROW(s.setElo(elo), std::invalid_argument);

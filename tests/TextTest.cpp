@@ -41,6 +41,28 @@ TEST(TextTest, Trim) {
     }
 }
 
+// What a UCI line becomes before its words are read: the runs of spaces and tabs a host may send
+// are one separator, and nothing at either end counts.
+TEST(TextTest, SingleSpaced) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"isready", "isready"},
+        {"isready ", "isready"},
+        {" isready", "isready"},
+        {"\tisready\t", "isready"},
+        {"isready\r", "isready"},
+        {"go  depth  2", "go depth 2"},
+        {"go\tdepth\t \t2", "go depth 2"},
+        {"setoption name  Book File value a.bin ", "setoption name Book File value a.bin"},
+        {"", ""},
+        {" \t ", ""},
+        {"a\vb", "a\vb"},  // only spaces and tabs separate words
+    };
+    for (const auto& [in, out] : cases) {
+        SCOPED_TRACE("\"" + in + "\"");
+        EXPECT_EQ(Text::singleSpaced(in), out);
+    }
+}
+
 TEST(TextTest, ParseInt) {
     const std::pair<std::string, std::optional<int>> cases[] = {
         {"0", 0},

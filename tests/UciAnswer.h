@@ -26,5 +26,8 @@ inline const std::vector<std::string> UCI_ANSWER = {
     "option name SyzygyProbeDepth type spin default 1 min 1 max 100",
     "option name Syzygy50MoveRule type check default true",
     "option name SyzygyProbeLimit type spin default 7 min 0 max 7",
+    "option name UCI_AnalyseMode type check default false",
+    "option name Skill Level type spin default 20 min 0 max 20",
+    "option name Debug Log File type string default <empty>",
     "uciok",
 };

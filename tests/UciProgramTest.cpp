@@ -42,6 +42,8 @@ const std::regex PROGRESS_LINE(R"(info (depth [0-9]+ )?currmove [a-h][1-8][a-h][
 // The line after each iteration that hosts read the deepest ply and the table's fill from.
 const std::regex EXTRAS_LINE(R"(info depth [0-9]+ seldepth [0-9]+ hashfull [0-9]+)");
 const std::regex BOOK_LINE(R"(info string book move [a-h][1-8][a-h][1-8][qrbn]? weight [0-9]+ of [0-9]+)");
+// Said once when OwnBook is on and the book file is not there (the tests' folders have none).
+const std::regex MISSING_BOOK_LINE(R"(info string OwnBook is on, but there is no book file .*performance\.bin: every move is searched)");
 const std::regex BESTMOVE_LINE(R"(bestmove ([a-h][1-8][a-h][1-8][qrbn]?|0000)( ponder [a-h][1-8][a-h][1-8][qrbn]?)?)");
 
 const char* const START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
@@ -69,7 +71,8 @@ void expectSearchOutput(const std::vector<std::string>& lines) {
     ASSERT_FALSE(lines.empty());
     for (std::size_t i = 0; i + 1 < lines.size(); ++i)
         EXPECT_TRUE(std::regex_match(lines[i], INFO_LINE) || std::regex_match(lines[i], PROGRESS_LINE) ||
-                    std::regex_match(lines[i], EXTRAS_LINE) || std::regex_match(lines[i], BOOK_LINE))
+                    std::regex_match(lines[i], EXTRAS_LINE) || std::regex_match(lines[i], BOOK_LINE) ||
+                    std::regex_match(lines[i], MISSING_BOOK_LINE))
             << lines[i];
     EXPECT_TRUE(std::regex_match(last(lines), BESTMOVE_LINE)) << last(lines);
 }
@@ -206,7 +209,7 @@ TEST_F(UciProgramTest, ConsoleUciSwitchesForGood) {
         for (std::size_t i = 1; i < GREETING.size(); ++i) EXPECT_EQ(engine->readLine(), std::optional<std::string>(GREETING[i]));
         // Console commands are no longer understood; UCI ones are.
         engine->send("help");
-        engine->send("eval");
+        engine->send("board");
         EXPECT_EQ(sync(), std::vector<std::string>{});
         quit();
     }
@@ -214,7 +217,10 @@ TEST_F(UciProgramTest, ConsoleUciSwitchesForGood) {
 
 TEST_F(UciProgramTest, IdleCommands) {
     start();
-    // Every "uci" is answered with the id lines, every option and "uciok", as at start.
+    // The greeting has answered a first "uci"; every later one is answered with the id lines,
+    // every option and "uciok", as at start.
+    engine->send("uci");
+    EXPECT_EQ(sync(), std::vector<std::string>{});
     for (int i = 0; i < 2; ++i) {
         engine->send("uci");
         for (std::size_t k = 1; k < GREETING.size(); ++k)
@@ -224,7 +230,7 @@ TEST_F(UciProgramTest, IdleCommands) {
     // (idle stop and ponderhit, debug, register) and blank lines pass silently; anything else is
     // named on the error stream, one line each.
     const char* silent[] = {"stop", "ponderhit", "debug on", "register later", ""};
-    const char* unknown[] = {"Uci", "ISREADY", " isready", "isready ", "quit ", "Quit", "xboard"};
+    const char* unknown[] = {"Uci", "ISREADY", "is ready", "Quit", "xboard"};
     for (const char* line : silent) engine->send(line);
     for (const char* line : unknown) engine->send(line);
     EXPECT_EQ(sync(), std::vector<std::string>{});
@@ -505,13 +511,17 @@ TEST_F(UciProgramTest, NoLegalMoveAnswersNullMove) {
     for (const char* fen : {MATED, STALEMATE}) {
         SCOPED_TRACE(fen);
         engine->send(std::string("position fen ") + fen);
-        for (const char* go : {"go depth 3", "go wtime 1000 btime 1000", "go movetime 100"}) {
+        // The position's score first, as the search's last report: mated or stalemate.
+        const std::string score = fen == MATED ? "info depth 0 score mate 0" : "info depth 0 score cp 0";
+        for (const char* go : {"go depth 3", "go wtime 1000 btime 1000", "go movetime 100", "go nodes 100", "go mate 2"}) {
             engine->send(go);
+            EXPECT_EQ(engine->readLine(), std::optional<std::string>(score)) << go;
             EXPECT_EQ(engine->readLine(), std::optional<std::string>("bestmove 0000")) << go;
         }
         engine->send("ucinewgame");
+        // An analysis sees the score at once; the answer waits for "stop".
         engine->send("go infinite");
-        for (const std::string& l : sync()) ADD_FAILURE() << "while held: " << l;
+        EXPECT_EQ(sync(), std::vector<std::string>{score});
         engine->send("stop");
         EXPECT_EQ(engine->readLine(), std::optional<std::string>("bestmove 0000"));
     }
@@ -603,8 +613,8 @@ TEST_F(UciProgramTest, DebugOnReportsEachGoDecision) {
 TEST_F(UciProgramTest, GoReportsNothingWithoutDebugOn) {
     start();
     const std::vector<std::vector<std::string>> befores = {
-        {}, {"debug"}, {"Debug on"}, {"debug on "}, {" debug on"}, {"debug  on"}, {"debug off"},
-        {"debug on", "debug off"}, {"debug on", "ucinewgame", "debug off"}};
+        {}, {"debug"}, {"Debug on"}, {"debugon"}, {"debug on x"}, {"debug off"},
+        {"debug on", "debug off"}, {"debug on", "ucinewgame", "debug off"}, {"debug on", " debug\toff "}};
     for (const auto& before : befores) {
         SCOPED_TRACE(before.empty() ? "(none)" : before.front());
         for (const std::string& line : before) engine->send(line);
@@ -612,7 +622,8 @@ TEST_F(UciProgramTest, GoReportsNothingWithoutDebugOn) {
         engine->send("position startpos");
         for (const char* go : {"go depth 2", "go movetime 50"}) {
             const std::vector<std::string> lines = goUntilBestmove(go);
-            for (const std::string& l : lines) EXPECT_EQ(l.rfind("info string", 0), std::string::npos) << l;
+            for (const std::string& l : lines)
+                if (!std::regex_match(l, MISSING_BOOK_LINE)) EXPECT_EQ(l.rfind("info string", 0), std::string::npos) << l;
         }
     }
     quit();
@@ -624,6 +635,20 @@ TEST_F(UciProgramTest, BookMovesFirst) {
     writeBook(data);
     start();
     engine->send("setoption name Ponder value true");
+    // The book answers only a move of a game: analysis, a depth, nodes or a mate search, and the
+    // moves to search, are searched.
+    for (const char* go : {"go infinite", "go depth 1", "go nodes 500", "go mate 1 depth 3", "go movetime 50 searchmoves d2d4",
+                           "go wtime 60000 btime 60000 depth 1"}) {
+        SCOPED_TRACE(go);
+        engine->send(go);
+        if (std::string(go) == "go infinite") {
+            EXPECT_TRUE(isInfo(last(engine->readUntil(isInfo))));
+            engine->send("stop");
+        }
+        const std::vector<std::string> searched = engine->readUntilPrefix("bestmove");
+        expectSearchOutput(searched);
+        for (const std::string& l : searched) EXPECT_FALSE(std::regex_match(l, BOOK_LINE)) << l;
+    }
     // A book move: at once, no search output, no ponder move; the board stays as it was, so the
     // book answers the same position again.
     engine->send("go wtime 60000 btime 60000");
@@ -631,29 +656,29 @@ TEST_F(UciProgramTest, BookMovesFirst) {
     engine->send("go wtime 60000 btime 60000");
     expectBookMove("e2e4", 1, 1);
     engine->send("position startpos moves e2e4");
-    std::vector<std::string> lines = goUntilBestmove("go depth 2");
+    std::vector<std::string> lines = goUntilBestmove("go movetime 50");
     EXPECT_GE(lines.size(), 2u);
     expectLegalBestmove(last(lines), boardAfter(START_FEN, {"e2e4"}));
     // The book missed once: it is not asked again, not even in a position it knows.
     engine->send("position startpos");
-    EXPECT_GE(goUntilBestmove("go depth 1").size(), 2u);
+    EXPECT_GE(goUntilBestmove("go movetime 50").size(), 2u);
     // Until OwnBook or ucinewgame turn it on again.
     engine->send("setoption name OwnBook value TRUE");
     engine->send("position startpos");
-    engine->send("go depth 1");
+    engine->send("go movetime 50");
     expectBookMove("e2e4", 1, 1);
     engine->send("setoption name OwnBook value false");
     engine->send("position startpos");
-    EXPECT_GE(goUntilBestmove("go depth 1").size(), 2u);
+    EXPECT_GE(goUntilBestmove("go movetime 50").size(), 2u);
     engine->send("ucinewgame");  // OwnBook is off: the book stays unused
     engine->send("position startpos");
-    EXPECT_GE(goUntilBestmove("go depth 1").size(), 2u);
+    EXPECT_GE(goUntilBestmove("go movetime 50").size(), 2u);
     engine->send("setoption name OwnBook value true");
     engine->send("position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");  // a FEN turns it off
-    EXPECT_GE(goUntilBestmove("go depth 1").size(), 2u);
+    EXPECT_GE(goUntilBestmove("go movetime 50").size(), 2u);
     engine->send("ucinewgame");
     engine->send("position startpos");
-    engine->send("go depth 1");
+    engine->send("go movetime 50");
     expectBookMove("e2e4", 1, 1);
     quit();
 }
@@ -813,6 +838,7 @@ TEST_F(UciProgramTest, Chess960CastlingIsTheKingTakingItsRook) {
     // Played: the rook on f1 mates.
     engine->send(std::string("position fen ") + CASTLING_MATES + " moves g1h1");
     engine->send("go depth 2");
+    EXPECT_EQ(engine->readLine(), std::optional<std::string>("info depth 0 score mate 0"));
     EXPECT_EQ(engine->readLine(), std::optional<std::string>("bestmove 0000"));
 
     // In "position ... moves", the king takes its rook; the standard text is not a move here.
@@ -850,10 +876,10 @@ TEST_F(UciProgramTest, Chess960LeavesTheBookAlone) {
     start();
     engine->send("setoption name UCI_Chess960 value true");
     engine->send("position startpos");
-    EXPECT_GE(goUntilBestmove("go depth 1").size(), 2u);
+    EXPECT_GE(goUntilBestmove("go movetime 50").size(), 2u);
     engine->send("setoption name UCI_Chess960 value false");
     engine->send("position startpos");
-    engine->send("go depth 1");
+    engine->send("go movetime 50");
     expectBookMove("e2e4", 1, 1);
     quit();
 }

@@ -27,6 +27,18 @@ std::string Text::trim(const std::string& text) {
     return text.substr(begin, end - begin);
 }
 
+std::string Text::singleSpaced(const std::string& line) {
+    const std::string trimmed = trim(line);
+    std::string text;
+    text.reserve(trimmed.size());
+    for (const char c : trimmed) {
+        const bool separator = c == ' ' || c == '\t';
+        if (!separator) text += c;
+        else if (text.back() != ' ') text += ' ';  // never first: the text is trimmed
+    }
+    return text;
+}
+
 namespace {
 
 // An optional "-" and decimal digits, the whole text, within the range of T.

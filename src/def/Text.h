@@ -13,6 +13,10 @@ public:
     static std::vector<std::string> split(const std::string& line, char separator = ' ');
     // Removes leading and trailing characters with a code of 32 or less.
     static std::string trim(const std::string& text);
+    // A UCI command line as the protocol reads it: trimmed, and every run of spaces and tabs inside
+    // made one space, so that the single-space split above gives its words. The console does not
+    // use it: there, the spaces are as typed.
+    static std::string singleSpaced(const std::string& line);
     // An optional "-" and decimal digits, the whole text, within the 32-bit range.
     static std::optional<int> parseInt(const std::string& text);
     // The same within the 64-bit range.

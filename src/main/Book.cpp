@@ -1,8 +1,12 @@
 #include "main/Book.h"
 
 #include <chrono>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <memory>
+#include <system_error>
 #include <string>
 #include <utility>
 #include <vector>
@@ -43,6 +47,9 @@ Book::~Book() {
 }
 
 std::unique_ptr<Book> Book::openFile(const std::string& path) {
+    // A folder opens for reading on some systems, and its "length" is then nonsense.
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error)) return nullptr;
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) return nullptr;
     if (fseeko(file, 0, SEEK_END) != 0) {
@@ -62,10 +69,21 @@ Book* Book::getInstance() {
     // the next call.
     if (!instance) {
         lastRefusal.clear();
+        std::error_code error;
+        if (std::filesystem::is_directory(bookPath, error)) {
+            lastRefusal = bookPath + " is a folder, not a Polyglot book, and is not used";
+            return nullptr;
+        }
+        errno = 0;
         std::unique_ptr<Book> book = openFile(bookPath);
         if (book) {
-            lastRefusal = book->checkFormat();
-            if (lastRefusal.empty()) instance = std::move(book);
+            const std::string fault = book->checkFormat();
+            if (fault.empty()) instance = std::move(book);
+            else lastRefusal = bookPath + " is not a Polyglot book and is not used: " + fault;
+        } else if (std::filesystem::exists(bookPath, error)) {
+            const int cause = errno;
+            lastRefusal = bookPath + " cannot be read and is not used" +
+                          (cause != 0 ? std::string(": ") + std::strerror(cause) : std::string());
         }
     }
     return instance.get();

@@ -19,7 +19,9 @@ public:
     // a path relative to the working directory; nullptr when it cannot be opened or is no Polyglot
     // book (a later call tries again).
     static Book* getInstance();
-    // Why the book file was refused by the last getInstance(): "" when it was used or absent.
+    // Why the book file was refused by the last getInstance(), as a sentence that names the file:
+    // it is no Polyglot book (and why), it is a folder, or it cannot be read. "" when it was used
+    // or is not there.
     static const std::string& refusal();
     // The book file's path. Setting it closes the book open so far; the next getInstance() opens
     // the new file.

@@ -1,5 +1,6 @@
 #include "main/LineReader.h"
 
+#include "main/DebugLog.h"
 #include "platform/Platform.h"
 
 LineReader::LineReader(int fileDescriptor) : fd(fileDescriptor) { Platform::rawInput(fd); }
@@ -24,6 +25,13 @@ bool LineReader::fill() {
 }
 
 bool LineReader::readLine(std::string& line) {
+    if (!readOneLine(line)) return false;
+    ++lines;
+    if (echo != nullptr) echo->lineRead(line);
+    return true;
+}
+
+bool LineReader::readOneLine(std::string& line) {
     line.clear();
     while (true) {
         // An LF right after a CR that ended the previous line belongs to that line.

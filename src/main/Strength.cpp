@@ -55,6 +55,19 @@ void Strength::setElo(int value) {
     elo = value;
 }
 
+void Strength::setSkill(int value) {
+    if (value < SKILL_MIN || value > SKILL_MAX)
+        throw std::invalid_argument("Skill Level must be between " + std::to_string(SKILL_MIN) + " and " +
+                                    std::to_string(SKILL_MAX));
+    skill = value;
+}
+
+int Strength::eloForSkill(int value) {
+    const int steps = SKILL_MAX - 1 - SKILL_MIN;
+    const int span = ELO_MAX - ELO_MIN;
+    return ELO_MIN + ((value - SKILL_MIN) * span * 2 + steps) / (steps * 2);
+}
+
 void Strength::setSeed(std::uint64_t seed) {
     state = seed;
     seeded = seed != 0;
@@ -87,8 +100,8 @@ double Strength::draw() {
 int Strength::chooseLine(const LineEval* lines, int count) {
     if (count <= 1 || lines[0].eval >= Search::MATE_THRESHOLD) return 0;
     const int best = lines[0].eval;
-    const int margin = marginFor(elo);
-    const double temperature = temperatureFor(elo);
+    const int margin = marginFor(levelElo());
+    const double temperature = temperatureFor(levelElo());
     double weights[Search::MULTIPV_MAX];
     double total = 0.0;
     int candidates = 0;

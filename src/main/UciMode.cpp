@@ -4,18 +4,23 @@
 #include <array>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <stdexcept>
+#include <system_error>
 #include <vector>
 
+#include "board/Evaluation.h"
 #include "board/Move.h"
 #include "def/Definitions.h"
 #include "def/Text.h"
 #include "engine/TimeControl.h"
 #include "main/Book.h"
+#include "main/ConsoleBoard.h"
 #include "main/Settings.h"
 #include "main/Uci.h"
+#include "test/Perft.h"
 
 namespace {
 
@@ -23,6 +28,17 @@ const char* const ID_NAME = "id name Varnolt v1.0 JA";
 const char* const ID_AUTHOR = "id author the Varnolt developers";
 
 void printLine(const std::string& text) { std::cout << text << std::endl; }
+
+// A line the host wrote but the main loop does not read: one that comes while a search is held
+// or a weaker level waits. Read with its separators made single, as the main loop reads.
+bool readCommand(std::string& line) {
+    if (!Uci::reader.readLine(line)) return false;
+    line = Text::singleSpaced(line);
+    return true;
+}
+
+// Perft counts of a "go perft" line no deeper than the console counts.
+constexpr int MAX_PERFT_DEPTH = 1000;
 
 // A setoption size: a decimal integer, or a failure the caller reports.
 int optionNumber(const std::string& value) {
@@ -75,6 +91,11 @@ bool chess960OnlyCastling(const std::string& fen, const Board& board) {
     // The board alone is some hundred kilobytes of history: it lives outside the stack.
     static UciMode mode;
     UciMode::printGreeting();
+    // The greeting has answered a "uci" that is the first line the program reads. From the
+    // console, the "uci" that led here was that line: a later one gets the whole answer.
+    mode.greetingAnswersUci = reader.linesRead() == 0;
+    // Every line read from here on passes the Debug Log File option's log (open or not).
+    reader.echoTo(&mode.debugLog);
     std::string line;
     while (reader.readLine(line)) mode.handleLine(line);
     // End of input: the host is gone, which ends the program as "quit" does.
@@ -152,14 +173,22 @@ void UciMode::printUciAnswer() {
     printLine("option name SyzygyProbeLimit type spin default " + std::to_string(Tablebases::PROBE_LIMIT_DEFAULT) +
               " min " + std::to_string(Tablebases::PROBE_LIMIT_MIN) + " max " +
               std::to_string(Tablebases::PROBE_LIMIT_MAX));
+    printLine("option name UCI_AnalyseMode type check default false");
+    printLine("option name Skill Level type spin default " + std::to_string(Strength::SKILL_MAX) + " min " +
+              std::to_string(Strength::SKILL_MIN) + " max " + std::to_string(Strength::SKILL_MAX));
+    printLine("option name Debug Log File type string default <empty>");
     printLine("uciok");
 }
 
-void UciMode::handleLine(const std::string& line) {
+void UciMode::handleLine(const std::string& read) {
+    // The protocol's words, whatever the spaces and tabs between them and around them.
+    const std::string line = Text::singleSpaced(read);
+    const bool firstLine = greetingAnswersUci;
+    greetingAnswersUci = false;
     // The tests do not exclude one another: each line meets all of them in turn.
     bool known = false;
     if (line == "uci") {
-        printUciAnswer();
+        if (!firstLine) printUciAnswer();
         known = true;
     }
     if (line == "isready") {
@@ -189,6 +218,17 @@ void UciMode::handleLine(const std::string& line) {
     }
     if (Text::startsWith(line, "go")) {
         go(line);
+        known = true;
+    }
+    // For a person at the pipe, and for pages that show the position: the console's diagram (with
+    // the FEN and the key) and its evaluation breakdown.
+    if (line == "d") {
+        std::cout << ConsoleBoard::diagram(board) << std::flush;
+        known = true;
+    }
+    if (line == "eval") {
+        Settings& settings = Settings::getInstance();
+        Evaluation(settings.getEvalHash(), settings.getPawnHash()).printEval(board);
         known = true;
     }
     // Commands of the protocol with nothing to do here, and blank lines, pass silently; anything
@@ -230,7 +270,8 @@ void UciMode::setOption(const std::string& line) {
     }
     try {
         // Every option but a string takes one word.
-        if (valueWords > 1 && !Text::sameName(name, "Book File") && !Text::sameName(name, "SyzygyPath"))
+        if (valueWords > 1 && !Text::sameName(name, "Book File") && !Text::sameName(name, "SyzygyPath") &&
+            !Text::sameName(name, "Debug Log File"))
             throw std::invalid_argument(name + " takes one word, not \"" + value + "\"");
         if (Text::sameName(name, "Hash")) {
             settings.setTranspositionTableSize(optionNumber(value));
@@ -246,6 +287,8 @@ void UciMode::setOption(const std::string& line) {
             const bool b = optionCheck("OwnBook", value);
             useBook = b;
             ownBookOption = b;
+            bookWanted = b;
+            if (b) missingBookReported = false;
             settings.setUseOwnBook(b);
         } else if (Text::sameName(name, "Book File")) {
             // The old book is closed; the new file is opened when OwnBook is on, and asked from
@@ -253,7 +296,9 @@ void UciMode::setOption(const std::string& line) {
             Book::setFileName(value);
             settings.setUseOwnBook(ownBookOption);
             useBook = settings.isUseOwnBook();
+            bookWanted = ownBookOption;
             bookRefusalReported = false;
+            missingBookReported = false;
         } else if (Text::sameName(name, "UCI_Chess960")) {
             // Castling is then written as the king taking its own rook, in both directions.
             board.setChess960(optionCheck("UCI_Chess960", value));
@@ -268,6 +313,16 @@ void UciMode::setOption(const std::string& line) {
             strength.limited = optionCheck("UCI_LimitStrength", value);
         } else if (Text::sameName(name, "UCI_Elo")) {
             strength.setElo(optionNumber(value));
+        } else if (Text::sameName(name, "UCI_AnalyseMode")) {
+            analyseMode = optionCheck("UCI_AnalyseMode", value);
+        } else if (Text::sameName(name, "Skill Level")) {
+            strength.setSkill(optionNumber(value));
+        } else if (Text::sameName(name, "Debug Log File")) {
+            // GUIs send the announced default for "no file".
+            const std::string path = value == "<empty>" ? std::string() : value;
+            if (!debugLog.open(path))
+                throw std::invalid_argument("Debug Log File: \"" + path +
+                                            "\" cannot be opened for writing; nothing is logged");
         } else if (Text::sameName(name, "Skill Seed")) {
             // Not announced: fixes the weaker levels' choices, so that tests can repeat them.
             const std::optional<std::int64_t> seed = Text::parseInt64(value);
@@ -302,6 +357,7 @@ void UciMode::newGame() {
     gameKeys.clear();
     settings.getTranspositionTable().clear();
     useBook = settings.isUseOwnBook();
+    bookWanted = ownBookOption;
     bookRefusalReported = false;
 }
 
@@ -325,6 +381,7 @@ void UciMode::position(const std::string& line) {
             }
         }
         useBook = false;
+        bookWanted = false;
     }
     for (const std::string& word : Text::split(Uci::extractMoves(line))) {
         const int move = Uci::receiveMove(word, board);
@@ -373,6 +430,8 @@ UciMode::GoLimits UciMode::parseGo(const std::string& line) {
         else if (word == "mate") target = &limits.mate;
         if (target != nullptr || word == "nodes" || word == "ponder" || word == "infinite" || word == "searchmoves")
             inSearchMoves = false;
+        if (word == "depth" || word == "nodes" || word == "mate" || word == "infinite" || word == "searchmoves")
+            limits.analysis = true;
         if (target != nullptr) {
             if (!hasValue) continue;
             if (const std::optional<int> value = Text::parseInt(words[i + 1])) {
@@ -429,7 +488,7 @@ void UciMode::waitLikeASearch(const SearchResult& searched) {
         const std::int64_t left = until - TimeControl::now();
         if (left <= 0) return;
         if (!Uci::reader.lineWaiting(static_cast<int>(std::min<std::int64_t>(left, 1000)))) continue;
-        if (!Uci::reader.readLine(line) || line == "stop") return;
+        if (!readCommand(line) || line == "stop") return;
         if (line == "isready") printLine("readyok");
         if (line == "quit") Uci::endProgram();
         // Anything else is dropped, as it would be during the search.
@@ -455,10 +514,47 @@ int UciMode::chooseMove(const LineEval& line, Board& position, const SearchResul
     return count > 0 ? moves[0].move : 0;
 }
 
+void UciMode::perft(const std::string& depthText) {
+    const std::optional<int> depth = Text::parseInt(depthText);
+    if (!depth || *depth > MAX_PERFT_DEPTH) {
+        std::cerr << "Error: go perft takes a depth, a decimal number up to " << MAX_PERFT_DEPTH << ", not \""
+                  << depthText << "\"" << std::endl;
+        return;
+    }
+    std::int64_t total = 1;  // below depth 1, the position itself
+    if (*depth >= 1) {
+        std::array<Move, Perft::MOVES_PER_PLY> moves;
+        std::array<std::int64_t, Perft::MOVES_PER_PLY> counts;
+        const int n = Perft::divideCounts(board, *depth, moves.data(), counts.data());
+        total = 0;
+        for (int i = 0; i < n; ++i) {
+            printLine(Move::inputNotation(moves[i].move) + ": " + std::to_string(counts[i]));
+            total += counts[i];
+        }
+    }
+    printLine("");
+    printLine("Nodes searched: " + std::to_string(total));
+}
+
+std::string UciMode::noMoveText(Board& board) {
+    return board.isInCheck() ? "info depth 0 score mate 0" : "info depth 0 score cp 0";
+}
+
+bool UciMode::bookAnswers(const GoLimits& limits) const {
+    return (limits.wtimeGiven || limits.btimeGiven || limits.movetimeGiven) && !limits.analysis &&
+           limits.searchmoves.empty() && multiPV == 1 && !analyseMode;
+}
+
 void UciMode::go(const std::string& line) {
     // The clock of the move runs from here, whatever the engine still has to do before it
     // searches (the helpers of the last search may still be unwinding).
     const std::int64_t received = TimeControl::now();
+    // "go perft N": counts, and no move.
+    const std::vector<std::string> words = Text::split(line);
+    if (words.size() >= 2 && words[0] == "go" && words[1] == "perft") {
+        perft(words.size() >= 3 ? words[2] : "");
+        return;
+    }
     const GoLimits limits = parseGo(line);
     const bool white = board.toMove == Definitions::WHITE_TO_MOVE;
     Settings& settings = Settings::getInstance();
@@ -483,12 +579,12 @@ void UciMode::go(const std::string& line) {
     search.startTime = received;
     search.uciExtras = true;
     search.multiPV = multiPV;
-    if (strength.limited) {
+    if (strength.weakened()) {
         // A level: a node budget and several lines to choose from, of which the host sees the
         // lines MultiPV asks for.
         search.multiPV = std::max(multiPV, Strength::LINES);
         search.linesShown = multiPV;
-        const std::int64_t budget = Strength::nodesFor(strength.elo);
+        const std::int64_t budget = Strength::nodesFor(strength.levelElo());
         search.nodes = search.nodes > 0 ? std::min(search.nodes, budget) : budget;
     }
     for (const std::string& text : limits.searchmoves) {
@@ -502,9 +598,9 @@ void UciMode::go(const std::string& line) {
 
     if (debug) printLine(decisionLine(search, limits.infinite));
 
-    // The book first, while it is in use; a book move that is not legal here is searched over.
-    // A host that names the moves to search gets a search. The book's keys and moves are those of
-    // standard chess: a Chess960 game never asks it.
+    // The book first, while it is in use, for a move of a game (see bookAnswers); a book move
+    // that is not legal here is searched over. The book's keys and moves are those of standard
+    // chess: a Chess960 game never asks it.
     LineEval result;
     // The search's result when one was made.
     const SearchResult* searchedResult = nullptr;
@@ -513,13 +609,21 @@ void UciMode::go(const std::string& line) {
     Book* book = settings.getBook();
     if (book == nullptr && ownBookOption && !bookRefusalReported && !Book::refusal().empty()) {
         // Once per game: the file is there but is no book, so it is not used.
-        const std::string why = std::string(Book::FILE_NAME) + " is not a Polyglot book and is not used: " +
-                                Book::refusal();
+        const std::string& why = Book::refusal();
         printLine("info string " + why);
         std::cerr << "Warning: " << why << std::endl;
         bookRefusalReported = true;
     }
-    if (useBook && book != nullptr && limits.searchmoves.empty() && !board.chess960) {
+    const bool gameMove = bookAnswers(limits) && !board.chess960;
+    if (book == nullptr && bookWanted && gameMove && !missingBookReported && Book::refusal().empty()) {
+        // Once: OwnBook is on and the book is simply not there, which is otherwise silent.
+        std::error_code error;
+        const std::filesystem::path where = std::filesystem::absolute(Book::fileName(), error);
+        printLine("info string OwnBook is on, but there is no book file " +
+                  (error ? Book::fileName() : where.string()) + ": every move is searched");
+        missingBookReported = true;
+    }
+    if (useBook && book != nullptr && gameMove) {
         const Book::Choice choice = book->getChoiceFromBoard(board);
         if (choice.text.empty()) {
             useBook = false;
@@ -547,7 +651,7 @@ void UciMode::go(const std::string& line) {
             std::cerr << "Error: search failed: " << e.what() << std::endl;
             result = LineEval();
         }
-        if (strength.limited && searchedResult != nullptr) {
+        if (strength.weakened() && searchedResult != nullptr) {
             const int chosen = chooseWeakerMove(*searchedResult, result);
             // A line the host was not shown is shown now, as the first: the move played is always
             // one of the lines shown.
@@ -562,6 +666,9 @@ void UciMode::go(const std::string& line) {
     // Word the answer. The board stays the host's position: the move is made only to check the
     // reply, which must be legal after it, and taken back.
     const int best = chooseMove(result, board, searched ? searchedResult : nullptr);
+    // Mated or stalemated: the score the position has, as a search's last report, before the
+    // answer that has no move.
+    if (best == 0) printLine(noMoveText(board));
     int reply = best == result.line[0] ? result.line[1] : 0;
     std::string answer = "bestmove 0000";
     if (best != 0) {
@@ -582,7 +689,7 @@ void UciMode::go(const std::string& line) {
     if ((limits.ponder || limits.infinite) && !released) {
         std::string held;
         while (true) {
-            if (!Uci::reader.readLine(held)) {
+            if (!readCommand(held)) {
                 if (!bookNote.empty()) printLine(bookNote);
                 printLine(answer);
                 Uci::endProgram();

@@ -7,6 +7,7 @@
 #include "board/Board.h"
 #include "engine/Engine.h"
 #include "engine/SearchTypes.h"
+#include "main/DebugLog.h"
 #include "main/Strength.h"
 #include "main/UciHost.h"
 
@@ -45,6 +46,9 @@ public:
         int mate = 0;
         bool ponder = false;
         bool infinite = false;
+        // A word only analysis sends: depth, nodes, mate, infinite or searchmoves, with or
+        // without a value.
+        bool analysis = false;
         std::vector<std::string> searchmoves;
     };
 
@@ -55,7 +59,8 @@ public:
     // The answer to every "uci": the id lines, every announced option and "uciok".
     static void printUciAnswer();
 
-    // Runs every test of the main loop on the line; "quit" ends the program.
+    // Runs every test of the main loop on the line, read with its runs of spaces and tabs as one
+    // separator and none at either end; "quit" ends the program.
     void handleLine(const std::string& line);
     void setOption(const std::string& line);
     // The option a "setoption" line names and its value: the name runs from "name" to "value"
@@ -76,6 +81,14 @@ public:
     // unset), the words ponder and infinite, and searchmoves followed by move texts up to the next
     // of these words. Unknown words are passed over.
     static GoLimits parseGo(const std::string& line);
+    // Whether the book may answer a "go" with these limits: a move of a game, on a clock or a fixed
+    // time (pondering or not), with no word of analysis, one line and UCI_AnalyseMode off.
+    bool bookAnswers(const GoLimits& limits) const;
+    // "go perft N": for each legal move "move: count" (the count N - 1 plies below it), then an
+    // empty line and "Nodes searched: total". No bestmove follows.
+    void perft(const std::string& depthText);
+    // The report of a position without a legal move: mated, or stalemate.
+    static std::string noMoveText(Board& board);
     // The move to play on `position`: the line's first move when it is legal there, else the
     // one-ply best move of the search just made (`searched`, nullptr for a book answer), else its
     // first root move, else the first legal move; 0 when there is none.
@@ -98,6 +111,17 @@ public:
     bool ownBookOption = true;
     // A refused book file is reported once per game.
     bool bookRefusalReported = false;
+    // What useBook would be with the book there: the game would still ask it.
+    bool bookWanted = true;
+    // A book file that is not there is reported once, until OwnBook or Book File is set again.
+    bool missingBookReported = false;
+    // UCI_AnalyseMode: the host analyses, and the book is not asked.
+    bool analyseMode = false;
+    // Set by Uci::uci() when no line was read before its greeting, which then answers the first
+    // line if it is "uci".
+    bool greetingAnswersUci = false;
+    // The Debug Log File option.
+    DebugLog debugLog;
     // The keys the repetition table holds for the game, in the order recorded: the positions since
     // the last capture or pawn move, each once.
     std::vector<std::int64_t> gameKeys;

@@ -11,7 +11,7 @@
 namespace {
 
 // One buffer of moves per ply. 256 slots hold every legal position's moves (218 at most).
-constexpr int MOVES_PER_PLY = 256;
+constexpr int MOVES_PER_PLY = Perft::MOVES_PER_PLY;
 constexpr int MAX_PLY = 64;
 using MoveBuffer = std::array<Move, MOVES_PER_PLY>;
 
@@ -97,13 +97,10 @@ std::int64_t Perft::perft(Board& board, int depth, bool divide) {
     return result;
 }
 
-std::int64_t Perft::divide(Board& board, int depth) {
-    // Own buffers: the counting below uses the ply buffers from ply 0 on.
-    MoveBuffer moves;
+int Perft::divideCounts(Board& board, int depth, Move* moves, std::int64_t* counts) {
+    // Own buffer of replies: the counting below uses the ply buffers from ply 0 on.
     MoveBuffer replies;
-    std::array<std::int64_t, MOVES_PER_PLY> counts{};
-    const int n = board.gen_allLegalMoves(moves.data(), 0);
-    std::int64_t total = 0;
+    const int n = board.gen_allLegalMoves(moves, 0);
     for (int i = 0; i < n; ++i) {
         board.makeMove(moves[i].move);
         std::int64_t count = 0;
@@ -120,6 +117,14 @@ std::int64_t Perft::divide(Board& board, int depth) {
         board.unmakeMove(moves[i].move);
         counts[i] = count;
     }
+    return n;
+}
+
+std::int64_t Perft::divide(Board& board, int depth) {
+    MoveBuffer moves;
+    std::array<std::int64_t, MOVES_PER_PLY> counts{};
+    const int n = divideCounts(board, depth, moves.data(), counts.data());
+    std::int64_t total = 0;
     for (int i = 0; i < n; ++i) {
         std::cout << Move::inputNotation(moves[i].move) << ' ';
         std::cout << counts[i] << std::endl;

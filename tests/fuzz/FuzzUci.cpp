@@ -6,7 +6,9 @@
 // /dev/null here, never brings), a "go" whose search would be longer than two plies or one
 // millisecond becomes "go depth 1", and table sizes the setoption line accepts (the option's name
 // in any case, as UCI mode reads it) become 1 MB: sizes out of range are kept, so that their
-// refusal is fuzzed as well.
+// refusal is fuzzed as well. "go perft" counts two plies at most, and Debug Log File is set to no
+// file (a fuzzed path would write anywhere). Each line is first read as UCI mode reads it, with its
+// runs of spaces and tabs as one separator, so that " quit" is skipped as "quit" is.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -28,6 +30,11 @@ constexpr int MAX_DEPTH = 2;
 constexpr int MAX_MILLIS = 1;
 
 std::string cheapGo(const std::string& line, const UciMode& mode) {
+    const std::vector<std::string> words = Text::split(line);
+    if (words.size() >= 2 && words[0] == "go" && words[1] == "perft") {
+        const std::optional<int> depth = words.size() >= 3 ? Text::parseInt(words[2]) : std::nullopt;
+        return depth && *depth > MAX_DEPTH ? "go perft " + std::to_string(MAX_DEPTH) : line;
+    }
     std::string text;
     for (const std::string& word : Text::split(line)) {
         if (!text.empty()) text += ' ';
@@ -49,6 +56,7 @@ std::string cheapSetOption(const std::string& line) {
     std::string value;
     std::size_t valueWords = 0;
     if (!UciMode::parseSetOption(line, name, value, valueWords)) return line;
+    if (Text::sameName(name, "Debug Log File")) return "setoption name Debug Log File value <empty>";
     int most = 0;
     if (Text::sameName(name, "Hash")) most = Settings::TT_MAX;
     else if (Text::sameName(name, "EvalHash")) most = Settings::EVAL_MAX;
@@ -69,8 +77,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     auto mode = std::make_unique<UciMode>();
     for (const std::string& raw : fuzz::lines(data, size)) {
-        if (raw == "quit") continue;
-        std::string line = raw;
+        std::string line = Text::singleSpaced(raw);
+        if (line == "quit") continue;
         if (Text::startsWith(line, "go")) line = cheapGo(line, *mode);
         else if (Text::startsWith(line, "setoption")) line = cheapSetOption(line);
         mode->handleLine(line);

@@ -162,7 +162,9 @@ def uci_session(runner, native_header, legal_after_e5):
     try:
         s.send("uci\n")
         lines, _ = s.until(lambda l: l == "uciok", 60)
-        # UCI mode starts with the id, the options and uciok; "uci" is answered with the id and uciok.
+        # UCI mode starts with the id, the options and uciok, which answer the first "uci"; a later
+        # "uci" is answered with them again.
+        s.send("uci\n")
         lines2, _ = s.until(lambda l: l == "uciok", 30) if lines else (None, None)
         check(lines is not None and lines2 is not None, "uci answered with uciok")
         if lines2 is not None:
@@ -331,7 +333,7 @@ def main():
                                   "\n", args.qemu_scale))
 
         # The native program's texts, which every build must print.
-        _, out = runners[0].run([], "uci\nquit\n")
+        _, out = runners[0].run([], "uci\nuci\nquit\n")
         lines = text_of(out).split("\n")
         first = lines.index("uciok")
         native_header = lines[:lines.index("uciok", first + 1) + 1]

@@ -242,7 +242,7 @@ def uci_line(rng):
         line = uci_setoption(rng)
     elif roll < 0.58:
         line = rng.choice(["uci", "isready", "isready", "ucinewgame", "stop", "ponderhit", "debug on", "register later",
-                           "Uci", "ISREADY", "quit ", " quit", "position", "setoption", "", "debug off", "debug",
+                           "Uci", "ISREADY", "quit ", " quit", "qu it", " isready\t", "go  depth  2", "position", "setoption", "", "debug off", "debug",
                            "debug on x"])
     elif roll < 0.66:
         line = garbage(rng)
@@ -251,13 +251,25 @@ def uci_line(rng):
     return line
 
 
+def uci_words(line):
+    """The line as UCI mode reads it: characters up to a space trimmed from both ends, and each run
+    of spaces and tabs inside made one space."""
+    start, end = 0, len(line)
+    while start < end and ord(line[start]) <= 32:
+        start += 1
+    while end > start and ord(line[end - 1]) <= 32:
+        end -= 1
+    return re.sub(r"[ \t]+", " ", line[start:end])
+
+
 def uci_script(rng, count):
     """(line, kind) pairs: kind is "go" (a line the engine answers with "bestmove"), "timed N" (a go
     whose answer must come within N milliseconds, and within the engine's own budget) or ""."""
     script = []
     while len(script) < count:
         line = uci_line(rng)
-        if line == "quit":
+        words = uci_words(line)
+        if words == "quit":
             line = "isready"
         if rng.random() < 0.01:
             # A position full of checks and captures, searched on a clock, with no more threads than
@@ -270,8 +282,8 @@ def uci_script(rng, count):
             script.append((go, "timed %d" % limit))
             continue
         # The engine hands every line that starts with "go" to its "go" command.
-        script.append((line, "go" if line.startswith("go") else ""))
-        if line.startswith("debug"):
+        script.append((line, "go" if words.startswith("go") and not words.startswith("go perft") else ""))
+        if words.startswith("debug"):
             # The script reads each search's decision: the report stays on.
             script.append(("debug on", ""))
     return script
@@ -508,7 +520,7 @@ def run_once(mode, binary, script, cwd, timeout, rng):
                 if not program.wait_for(lambda p: p.readyoks >= expected_ready, deadline):
                     return False, "no readyok before line %d" % index, figures, sent_lines
             send(line, nxt)
-            if line == "isready":
+            if (uci_words(line) if mode == "uci" else line) == "isready":
                 expected_ready += 1
             if kind == "search":
                 program.flush()

@@ -23,11 +23,16 @@ function legalAfter(moves, text) {
 test('uci names the engine and its options, isready is answered', async () => {
   const session = new Session();
   try {
-    // The greeting comes before any input is read; "uci" repeats the names.
+    // The greeting comes before any input is read and answers the first "uci": nothing more.
     await session.next('uciok');
     assert.deepStrictEqual(session.lines.filter((l) => l.startsWith('option ')), OPTIONS);
+    let before = session.lines.length;
+    session.send('uci');
+    session.send('isready');
+    await session.next('readyok');
+    assert.deepStrictEqual(session.lines.slice(before), ['readyok']);
     // Every later "uci" is answered whole, options included.
-    const before = session.lines.length;
+    before = session.lines.length;
     session.send('uci');
     await session.next('uciok');
     assert.deepStrictEqual(session.lines.slice(before), UCI_ANSWER);
