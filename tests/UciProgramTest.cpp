@@ -622,8 +622,11 @@ TEST_F(UciProgramTest, GoReportsNothingWithoutDebugOn) {
         engine->send("position startpos");
         for (const char* go : {"go depth 2", "go movetime 50"}) {
             const std::vector<std::string> lines = goUntilBestmove(go);
-            for (const std::string& l : lines)
-                if (!std::regex_match(l, MISSING_BOOK_LINE)) EXPECT_EQ(l.rfind("info string", 0), std::string::npos) << l;
+            for (const std::string& l : lines) {
+                if (!std::regex_match(l, MISSING_BOOK_LINE)) {
+                    EXPECT_EQ(l.rfind("info string", 0), std::string::npos) << l;
+                }
+            }
         }
     }
     quit();
