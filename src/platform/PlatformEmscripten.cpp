@@ -57,9 +57,6 @@ bool Platform::inputReady(int fd, int timeoutMs) {
     return varnolt_input_ready() != 0;
 }
 
-// A single-threaded program: nothing to lower.
-void Platform::lowerThreadPriority() {}
-
 // Wasm memory has no pages to ask for: the tables come from the ordinary heap, aligned.
 void* Platform::allocateLarge(std::size_t bytes, std::size_t alignment) {
     if (bytes > static_cast<std::size_t>(-1) - alignment) return nullptr;
