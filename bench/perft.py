@@ -6,6 +6,9 @@ the median of the paired ratios (ours / theirs) per position. The Chess960 posit
 mode switched on in both programs (console "chess960 on", UCI_Chess960); the standard ones, in
 the same run, with it off as always.
 
+Both are timed over the count alone: ours by the console's own clock, the peer's from "go perft"
+to its "Nodes searched" line. Pin the run to one core (taskset -c N) on a busy machine.
+
 Usage: bench/perft.py [path/to/varnolt] [repetitions]
 """
 import os
@@ -36,13 +39,30 @@ def run_ours(fen, depth, expected, chess960):
 
 
 def run_peer(fen, depth, expected, chess960):
-    script = (("setoption name UCI_Chess960 value true\n" if chess960 else "")
-              + f"position fen {fen}\ngo perft {depth}\nquit\n")
-    start = time.perf_counter()
-    out = subprocess.run([PEER], input=script, capture_output=True, text=True, check=True).stdout
-    elapsed = time.perf_counter() - start
-    n = re.search(r"Nodes searched: (\d+)", out)
-    assert n and int(n.group(1)) == expected, out
+    """The peer's nodes per second, timed from "go perft" to its count: its start-up (loading its
+    network) is not counted, as ours is not."""
+    peer = subprocess.Popen([PEER], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, bufsize=1)
+    try:
+        setup = ("setoption name UCI_Chess960 value true\n" if chess960 else "") + f"position fen {fen}\nisready\n"
+        peer.stdin.write(setup)
+        peer.stdin.flush()
+        while peer.stdout.readline().strip() != "readyok":
+            pass
+        start = time.perf_counter()
+        peer.stdin.write(f"go perft {depth}\n")
+        peer.stdin.flush()
+        while True:
+            line = peer.stdout.readline()
+            assert line, "the peer ended before its count"
+            if line.startswith("Nodes searched"):
+                break
+        elapsed = time.perf_counter() - start
+        n = int(re.search(r"Nodes searched: (\d+)", line).group(1))
+        assert n == expected, line
+        peer.stdin.write("quit\n")
+        peer.stdin.flush()
+    finally:
+        peer.wait()
     return expected / elapsed
 
 

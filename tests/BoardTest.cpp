@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "ListDifference.h"
 #include "board/Board.h"
 #include "test/Perft.h"
 #include "transtable/Zobrist.h"
@@ -730,20 +731,6 @@ int plainLegalMoves(Board& board, Move* moves) {
         board.unmakeMove(m);
     }
     return k;
-}
-
-// The first difference of piece lists or list indexes of occupied squares, "" when there is none.
-std::string listDifference(const Board& a, const Board& b) {
-    for (int code = -6; code <= 6; ++code) {
-        if (code == 0) continue;
-        const Board::PieceList& x = a.listFor(code);
-        const Board::PieceList& y = b.listFor(code);
-        if (x.count != y.count || x.pieces != y.pieces) return "list of " + std::to_string(code) + " differs";
-    }
-    for (int sq = 0; sq < 128; ++sq)
-        if (a.boardArray[sq] != 0 && a.boardArrayUnique[sq] != b.boardArrayUnique[sq])
-            return "list index of square " + std::to_string(sq) + " differs";
-    return "";
 }
 
 // Where the random games of the tests below begin, and in which mode.

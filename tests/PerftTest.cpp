@@ -16,6 +16,7 @@
 #include <string>
 
 #include "Chess960Starts.h"
+#include "ListDifference.h"
 #include "board/Board.h"
 #include "test/Perft.h"
 
@@ -516,6 +517,118 @@ TEST(PerftTest, Chess960PlayoutsCoverEveryCastlingAndStayConsistent) {
                              "king beside its rook", "king stays", "rook stays", "king onto the rook's square", "short",
                              "long"})
         EXPECT_EQ(kinds.count(kind), 1u) << kind;
+}
+
+// The count of the old way: every move down to the last ply made and taken back.
+std::int64_t madePerft(Board& board, int depth) {
+    if (depth <= 0) return 1;
+    Move moves[256];
+    const int n = board.gen_allLegalMoves(moves, 0);
+    std::int64_t nodes = 0;
+    for (int i = 0; i < n; ++i) {
+        board.makeMove(moves[i].move);
+        nodes += madePerft(board, depth - 1);
+        board.unmakeMove(moves[i].move);
+    }
+    return nodes;
+}
+
+// Whether a move of a piece other than the king, not in check, is refused: a pin held.
+bool pinHolds(Board& board) {
+    if (board.isInCheck()) return false;
+    Move moves[256];
+    const int q = board.gen_noncaps(moves, 0);
+    const int c = board.gen_caps(moves, q);
+    const int king = board.toMove == 1 ? board.w_king.pieces[0] : board.b_king.pieces[0];
+    for (int j = 0; j < q + c; ++j) {
+        const int m = moves[j].move;
+        if (Move::fromIndex(m) == king) continue;
+        board.makeMove(m);
+        const bool refused = board.isAttacked(king, board.toMove);
+        board.unmakeMove(m);
+        if (refused) return true;
+    }
+    return false;
+}
+
+// Perft counts its last ply without making its moves. The count, the moves and the piece lists
+// must be those of making and taking back every move, in positions in check, with pins, with en
+// passant that would uncover the king or take the checker, with promotions and with Chess960
+// castling; and whole trees must give the same counts and leave the same lists.
+TEST(PerftTest, BulkCountOfTheLastPlyIsTheCountOfMakingEveryMove) {
+    struct Sample {
+        std::string fen;
+        bool chess960;
+    };
+    std::vector<Sample> samples;
+    for (const char* fen : SPECIAL_POSITIONS) samples.push_back({fen, false});
+    for (const char* fen : {
+             "8/k7/8/8/3Pp3/8/8/4K1B1 b - d3 0 1",      // en passant would uncover a diagonal
+             "8/8/8/2k5/3Pp3/8/8/4K3 b - d3 0 1",       // en passant takes the checking pawn
+             "4k3/8/8/r2pP2K/8/8/8/8 w - d6 0 1",       // the capturing pawn and its victim both on the rank
+             "4k3/8/8/3pP3/8/8/8/1B2K2r w - d6 0 1",    // in check from a rook: en passant answers nothing
+             "2rk4/8/8/8/8/8/2P5/2K1R2q w - - 0 1",     // a pinned pawn may push along the pin
+         })
+        samples.push_back({fen, false});
+    std::vector<std::string> inCheck;
+    for (const std::string& fen : playoutPositions(12, 100, 1, &inCheck)) samples.push_back({fen, false});
+    for (const std::string& fen : inCheck) samples.push_back({fen, false});
+    for (const std::string& fen : playoutPositions960(playoutStarts960(), 2, 24)) samples.push_back({fen, true});
+    for (const std::string& fen : openedStarts960(150)) samples.push_back({fen, true});
+
+    int checks = 0;
+    int pins = 0;
+    int enPassants = 0;
+    int promotions = 0;
+    int castles960 = 0;
+    int trees = 0;
+    for (std::size_t s = 0; s < samples.size(); ++s) {
+        const auto& [fen, chess960] = samples[s];
+        SCOPED_TRACE(fen);
+        Board made;
+        made.setChess960(chess960);
+        try {
+            made.inputFen(fen);
+        } catch (const FenError&) {
+            continue;  // a playout's clock past two digits
+        }
+        Board counted(made);
+        Move countedMoves[256];
+        Move madeMoves[256];
+        for (int i = 0; i < 256; ++i) countedMoves[i].move = madeMoves[i].move = -1;
+        const int n = counted.countLegalMoves(countedMoves);
+        const int expected = made.gen_allLegalMoves(madeMoves, 0);
+        for (int i = 0; i < expected; ++i) {
+            const int m = madeMoves[i].move;
+            made.makeMove(m);
+            made.unmakeMove(m);
+            const int type = Move::moveType(m);
+            enPassants += type == Definitions::EN_PASSANT_CAPTURE;
+            promotions += type >= Definitions::PROMOTION_QUEEN;
+            castles960 += chess960 && (type == Definitions::SHORT_CASTLE || type == Definitions::LONG_CASTLE);
+        }
+        ASSERT_EQ(n, expected);
+        for (int i = 0; i < 256; ++i) ASSERT_EQ(countedMoves[i].move, madeMoves[i].move) << i;
+        ASSERT_EQ(listDifference(counted, made), "");
+        EXPECT_EQ(counted.getFen(), made.getFen());
+        checks += made.isInCheck();
+        Board probe(made);  // trying the moves reorders the lists
+        pins += pinHolds(probe);
+
+        if (s % 32 == 0) {
+            ++trees;
+            ASSERT_EQ(Perft::miniMax(counted, 3), madePerft(made, 3));
+            ASSERT_EQ(listDifference(counted, made), "");
+            EXPECT_EQ(counted.historyIndex, made.historyIndex);
+        }
+    }
+    EXPECT_GE(samples.size(), 20000u);
+    EXPECT_GE(checks, 2000);
+    EXPECT_GE(pins, 500);
+    EXPECT_GE(enPassants, 25);
+    EXPECT_GE(promotions, 2000);
+    EXPECT_GE(castles960, 250);
+    EXPECT_GE(trees, 500);
 }
 
 TEST(PerftTest, DeepCounts) {

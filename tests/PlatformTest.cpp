@@ -1,10 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <pthread.h>
-#include <sched.h>
-#include <sys/resource.h>
-
-#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -49,31 +44,6 @@ TEST(PlatformTest, InputWaitsForBytesAndReadsThemRaw) {
     EXPECT_TRUE(Platform::inputReady(fds[0], 0));
     EXPECT_EQ(Platform::readBytes(fds[0], buffer, sizeof buffer), 0);
     close(fds[0]);
-}
-
-// A helper that lowers itself runs as idle work (or at the bottom of the nice values), so that it
-// never takes the processor from the thread that keeps the clock; the thread that called it is
-// left as it was.
-TEST(PlatformTest, LoweredThreadRunsAsIdleWorkAndLeavesTheOthers) {
-    int policy = -1;
-    sched_param param{};
-    ASSERT_EQ(pthread_getschedparam(pthread_self(), &policy, &param), 0);
-    const int ownPolicy = policy;
-    errno = 0;
-    const int ownNice = getpriority(PRIO_PROCESS, 0);
-    int helperPolicy = -1;
-    int helperNice = 0;
-    std::thread helper([&] {
-        Platform::lowerThreadPriority();
-        sched_param p{};
-        pthread_getschedparam(pthread_self(), &helperPolicy, &p);
-        helperNice = getpriority(PRIO_PROCESS, 0);
-    });
-    helper.join();
-    EXPECT_TRUE(helperPolicy == SCHED_IDLE || helperNice == 19) << helperPolicy << " " << helperNice;
-    ASSERT_EQ(pthread_getschedparam(pthread_self(), &policy, &param), 0);
-    EXPECT_EQ(policy, ownPolicy);
-    EXPECT_EQ(getpriority(PRIO_PROCESS, 0), ownNice);
 }
 
 TEST(PlatformTest, LargeMemoryIsAlignedAndWholly) {

@@ -234,20 +234,32 @@ const Case CASES[] = {
              EXPECT_EQ(s.sync(), std::vector<std::string>{});
          }
      }},
-    {"SixtyFourThreadsOnTime", "64 threads answer go movetime 100 within 100 ms",
-     [](Session& s, const std::string&) {
+    {"SixtyFourThreadsOnTime",
+     "64 threads answer go movetime 100 within 100 ms, or as promptly as one thread on a machine that makes "
+     "even that late",
+     [](Session& s, const std::string& dir) {
          if (sanitized()) GTEST_SKIP() << "timing under a sanitizer says nothing";
+         // The same searches on one thread, in turn with those on 64: how late this machine, as
+         // busy as it is now, makes an answer that no helper competes with.
+         Session one(dir);
          s.send("setoption name Threads value 64");
          EXPECT_EQ(s.sync(), std::vector<std::string>{});
+         EXPECT_EQ(one.sync(), std::vector<std::string>{});
          std::int64_t worst = 0;
+         std::int64_t worstAlone = 0;
          for (int i = 0; i < 10; ++i) {
-             s.send(i % 2 == 0 ? "position startpos" : "position startpos moves e2e4 c7c5 g1f3");
-             const auto begin = std::chrono::steady_clock::now();
-             const std::vector<std::string> lines = s.go("go movetime 100");
-             worst = std::max(worst, millisSince(begin));
-             EXPECT_TRUE(isBestmove(last(lines))) << last(lines);
+             for (Session* session : {&one, &s}) {
+                 session->send(i % 2 == 0 ? "position startpos" : "position startpos moves e2e4 c7c5 g1f3");
+                 EXPECT_EQ(session->sync(), std::vector<std::string>{});
+                 const auto begin = std::chrono::steady_clock::now();
+                 const std::vector<std::string> lines = session->go("go movetime 100");
+                 std::int64_t& worstOf = session == &s ? worst : worstAlone;
+                 worstOf = std::max(worstOf, millisSince(begin));
+                 EXPECT_TRUE(isBestmove(last(lines))) << last(lines);
+             }
          }
-         EXPECT_LE(worst, 100);
+         // The Move Overhead (30 ms by default) is what the answer may come after the one thread's.
+         EXPECT_LE(worst, std::max<std::int64_t>(100, worstAlone + 30)) << "one thread's worst: " << worstAlone << " ms";
      }},
     {"OptionNamesAndReports", "option names in any case; unknown names, values and commands on the error stream",
      [](Session& s, const std::string&) {

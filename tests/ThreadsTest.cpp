@@ -4,9 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__linux__)
+#include <sched.h>
+#include <sys/resource.h>
+#endif
+
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <regex>
 #include <sstream>
 #include <stdexcept>
@@ -109,6 +116,35 @@ TEST(ThreadsTest, EveryThreadCountAnswersALegalLine) {
     EXPECT_EQ(Move::inputNotation(r.line[0]), "f1f8");
     EXPECT_EQ(r.eval, 31998);
 }
+
+#if defined(__linux__)
+// Every thread of the program, the helpers of a search among them, runs at the program's own
+// scheduling policy and nice value: on a busy machine the helpers get their share of it.
+TEST(ThreadsTest, HelpersRunAtTheProgramsOwnPriority) {
+    ScriptedHost host;
+    Engine engine(Settings::getInstance().getTables(), host);
+    engine.setThreads(4);
+    Board board;
+    board.inputFen(POSITIONS[1].fen);
+    Limits limits;
+    limits.depth = 5;
+    searchLines(engine, board, limits);
+    const int ownPolicy = sched_getscheduler(0);
+    errno = 0;
+    const int ownNice = getpriority(PRIO_PROCESS, 0);
+    ASSERT_EQ(errno, 0);
+    int tasks = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+        const pid_t tid = static_cast<pid_t>(std::stol(entry.path().filename().string()));
+        SCOPED_TRACE(tid);
+        EXPECT_EQ(sched_getscheduler(tid), ownPolicy);
+        errno = 0;
+        EXPECT_EQ(getpriority(PRIO_PROCESS, static_cast<id_t>(tid)), ownNice);
+        ++tasks;
+    }
+    EXPECT_GE(tasks, 4);
+}
+#endif
 
 // An engine of four threads over empty tables, and the second middle game of the speed suite.
 struct FourThreads {

@@ -162,6 +162,10 @@ public:
     int gen_caps_and_promotions(Move* moves, int startIndex);
     int gen_noncaps(Move* moves, int startIndex);
     int gen_allLegalMoves(Move* moves, int startIndex);
+    // The number of legal moves, without making them: gen_allLegalMoves's count, its moves in
+    // moves[0..], and the piece lists left as making and taking back each of those moves in turn
+    // would then leave them. Perft counts its last ply so.
+    int countLegalMoves(Move* moves);
     int gen_caps_delta(int index, const int* delta, int count, bool sliding, Move* moves, int startIndex);
     int gen_noncaps_delta(int index, const int* delta, int count, bool sliding, Move* moves, int startIndex);
     bool validateHashMove(int move);

@@ -425,6 +425,27 @@ int Board::gen_allLegalMoves(Move* moves, int startIndex) {
     return k;
 }
 
+// Making and taking back a move changes a list only where a piece leaves it and comes back at its
+// end: the captured piece (the passed pawn of en passant) and the promoting pawn.
+int Board::countLegalMoves(Move* moves) {
+    const int n = gen_allLegalMoves(moves, 0);
+    const int side = toMove;
+    for (int i = 0; i < n; ++i) {
+        const int m = moves[i].move;
+        const int type = Move::moveType(m);
+        const int captured = Move::capture(m);
+        if (captured == 0 && type < D::EN_PASSANT_CAPTURE) continue;
+        const int to = Move::toIndex(m);
+        if (type == D::EN_PASSANT_CAPTURE) {
+            cycleToEnd(listFor(-side * D::W_PAWN), to - 16 * side);
+            continue;
+        }
+        if (captured != 0) cycleToEnd(listFor(captured), to);
+        if (type >= D::PROMOTION_QUEEN) cycleToEnd(listFor(side * D::W_PAWN), Move::fromIndex(m));
+    }
+    return n;
+}
+
 void Board::findPins(int king, Pins& pins) const {
     const int side = toMove;
     pins.count = 0;

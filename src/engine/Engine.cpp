@@ -8,7 +8,6 @@
 #include "engine/SearchThread.h"
 #include "engine/Tablebases.h"
 #include "engine/TimeControl.h"
-#include "platform/Platform.h"
 #include "transtable/RepTable.h"
 #include "transtable/Tables.h"
 
@@ -96,9 +95,6 @@ void Engine::stopHelperThreads() {
 
 // A helper's life: parked until a search wakes it or the engine lets it go.
 void Engine::helperLoop(Helper& helper) {
-    // Below the main thread: with more threads than free cores, the thread that keeps the clock
-    // still gets the processor when its time is up.
-    Platform::lowerThreadPriority();
     std::unique_lock<std::mutex> lock(mutex);
     while (true) {
         wake.wait(lock, [&] { return quitting || generation != helper.seen; });
@@ -161,7 +157,14 @@ const SearchResult& Engine::search(Board& board, const Limits& given) {
         // one copy here, which each helper copies again in its own thread.
         *rootBoard = board;
         *rootGame = tables_.repetition();
-        for (auto& helper : helpers) helper->search->prepareHelper(*rootBoard, *rootGame, limits);
+        // The clock starts here for every thread, and the helpers know the main thread's hard
+        // limit before they run: once they do, the main thread may wait for a processor.
+        Limits started = limits;
+        if (started.startTime == 0) started.startTime = TimeControl::now();
+        TimeControl clock;
+        clock.start(started, started.startTime);
+        publishStopTime(clock.stopTime());
+        for (auto& helper : helpers) helper->search->prepareHelper(*rootBoard, *rootGame, started);
         main->clearStop();
         {
             std::lock_guard<std::mutex> lock(mutex);
@@ -178,7 +181,7 @@ const SearchResult& Engine::search(Board& board, const Limits& given) {
                     for (auto& helper : engine.helpers) helper->search->requestStop();
                 }
             } guard{*this};
-            main->searchWithHelpers(board, limits);
+            main->searchWithHelpers(board, started);
         }
         Handover deeper;
         if (deeperHelper(limits, deeper) && !main->result().quitReceived) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -23,7 +24,8 @@ class Tablebases;
 // decides when the search ends. The helpers are threads of their own, created by setThreads and
 // parked on a condition variable between searches (they use no processor time then); each
 // search wakes them on the same root, and they search it with the main thread through the shared
-// transposition table until the main thread stops them. The answer is the main thread's, unless
+// transposition table until the main thread stops them (or its hard limit passes: then they stop
+// by themselves, and leave the processor to it). The answer is the main thread's, unless
 // a helper completed a deeper iteration: each helper hands its last completed line over under a
 // lock, and the main thread reads those the moment it decides, asks the helpers to stop and
 // returns without waiting for them to unwind. Every other call (the next search included) first
@@ -99,6 +101,13 @@ public:
     // Endgame-table probes the helpers have made so far in the running search.
     std::int64_t helperTablebaseHits() const;
 
+    // The time (TimeControl::now()) past which the helpers stop by themselves: the main thread's
+    // hard limit, which it publishes as the search starts and whenever the limit changes. Helpers
+    // run at the program's own priority; with more threads than free cores the main thread may
+    // get no processor at its limit, and helpers that stop leave it to the main thread.
+    void publishStopTime(std::int64_t t) { stopTime_.store(t, std::memory_order_relaxed); }
+    std::int64_t stopTime() const { return stopTime_.load(std::memory_order_relaxed); }
+
     Tables& tables() { return tables_; }
     SearchThread& mainThread() { return *main; }
 
@@ -130,4 +139,5 @@ private:
     std::uint64_t generation = 0;
     int busy = 0;
     bool quitting = false;
+    std::atomic<std::int64_t> stopTime_{INT64_MAX};
 };

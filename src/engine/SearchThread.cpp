@@ -205,9 +205,10 @@ SearchThread::Handover SearchThread::handedOver() const {
 
 bool SearchThread::shouldWeStop() {
     if (index != 0) {
-        // A helper only tells the main thread how far it got; the main thread stops it.
+        // A helper tells the main thread how far it got, and the main thread stops it; past the
+        // main thread's hard limit it stops by itself.
         published.store(totalNodesSearched + nodesSearched, std::memory_order_relaxed);
-        return false;
+        return owner != nullptr && TimeControl::now() > owner->stopTime();
     }
     const std::int64_t t = TimeControl::now();
     if (timeControl.mustStop(t, [this] { return reportedNodes() + nodesSearched; })) return true;
@@ -222,11 +223,13 @@ bool SearchThread::shouldWeStop() {
             // the iteration finishes first, within its limit.
             if (result_.completedDepth == 0) {
                 timeControl.deferStop();
+                publishStopTime();
                 return false;
             }
             return true;
         case HostSignal::PONDERHIT:
             timeControl.ponderhit();
+            publishStopTime();
             result_.ponderhitReceived = true;
             result_.stillPondering = false;
             return false;
@@ -238,6 +241,10 @@ bool SearchThread::shouldWeStop() {
             break;
     }
     return false;
+}
+
+void SearchThread::publishStopTime() const {
+    if (owner != nullptr) owner->publishStopTime(timeControl.stopTime());
 }
 
 // The line of a completed iteration, with every thread's nodes so far.

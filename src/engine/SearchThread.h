@@ -120,6 +120,8 @@ private:
     bool tryMove(Board& board, Node& node, int move, bool quietPhase);
     bool interrupted();
     bool shouldWeStop();
+    // The main thread's clock limit, for its owner's helpers.
+    void publishStopTime() const;
     void resetSearchState();
     const SearchResult& think(Board& board, const Limits& limits);
     void iterateMultiPV(Board& board);

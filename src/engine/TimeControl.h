@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "engine/SearchTypes.h"
@@ -60,6 +61,14 @@ public:
         if (ponder) return false;
         if (timed && t - start_ > hardLimit) return true;
         return nodeLimit > 0 && nodes() >= nodeLimit;
+    }
+
+    // The time (now()) past which the poll's clock rule ends the search: the hard limit, or the
+    // limit of a deferred stop; INT64_MAX while only "stop", the input or a node limit can.
+    std::int64_t stopTime() const {
+        std::int64_t t = stopDeferred ? start_ + deferredLimit : INT64_MAX;
+        if (timed && !ponder) t = std::min(t, start_ + hardLimit);
+        return t;
     }
 
     // The rule after an iteration of `depth` plies completed with `score`.

@@ -186,8 +186,6 @@ void* Platform::allocateLarge(std::size_t bytes, std::size_t alignment) {
     return reinterpret_cast<void*>((address + alignment - 1) & ~(static_cast<std::uintptr_t>(alignment) - 1));
 }
 
-void Platform::lowerThreadPriority() { SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL); }
-
 void Platform::freeLarge(void* memory) noexcept {
     if (memory == nullptr) return;
     // Both kinds of block are freed from the start of their reservation.
@@ -205,11 +203,7 @@ void Platform::freeLarge(void* memory) noexcept {
 #include <unistd.h>
 
 #if defined(__linux__)
-#include <pthread.h>
-#include <sched.h>
 #include <sys/mman.h>
-#include <sys/resource.h>
-#include <sys/syscall.h>
 #endif
 
 #if defined(__linux__)
@@ -272,19 +266,5 @@ void* Platform::allocateLarge(std::size_t bytes, std::size_t alignment) {
 }
 
 void Platform::freeLarge(void* memory) noexcept { std::free(memory); }
-
-void Platform::lowerThreadPriority() {
-#if defined(__linux__)
-    // A helper is scheduled as idle work: it never takes the processor from the main thread when
-    // it wakes, and weighs a fifth of the lowest nice value under contention. Where the cores are
-    // free it runs as any thread does. Where the system refuses, the helper goes to the bottom of
-    // the nice values (the thread's id names it; a refusal changes nothing).
-    sched_param none{};
-    none.sched_priority = 0;
-    if (pthread_setschedparam(pthread_self(), SCHED_IDLE, &none) == 0) return;
-    const id_t self = static_cast<id_t>(syscall(SYS_gettid));
-    setpriority(PRIO_PROCESS, self, 19);
-#endif
-}
 
 #endif

@@ -16,10 +16,8 @@
 //   every line ends CR LF, the system's line ending, and the streams flush it as on Linux.
 // - The clock needs nothing here either: std::chrono::steady_clock is monotonic on every one of
 //   these systems (on Windows it reads the performance counter), and the engine uses it directly.
-// - Threads: a search's helper threads run below the thread that keeps the clock (on Linux as
-//   idle work, or at the lowest nice value where that is refused; on Windows one step below
-//   normal), so that with more threads than free cores the main thread still gets the processor
-//   when its time is up. Elsewhere nothing.
+// - Threads need nothing here: a search's helpers run at the program's own priority, as its
+//   other threads do.
 // - Memory of the large tables: aligned as asked and, where the system offers them, on large
 //   pages (a hint to Linux's transparent huge pages; on Windows large pages only when the process
 //   holds the lock-memory privilege, which most users do not grant), else ordinary pages.
@@ -33,9 +31,6 @@ public:
     // Whether a read of `fd` would not block: bytes ready or the end of input reached. Waits up to
     // `timeoutMs` milliseconds for that (0: answers at once).
     static bool inputReady(int fd, int timeoutMs);
-
-    // Lowers the calling thread's priority below that of the program's other threads.
-    static void lowerThreadPriority();
 
     // At least `bytes` bytes aligned to `alignment` (a power of two), or nullptr. Freed only by
     // freeLarge.

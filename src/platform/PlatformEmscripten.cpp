@@ -90,9 +90,6 @@ bool Platform::inputReady(int fd, int timeoutMs) {
     return queue.arrived.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return queue.readyLocked(); });
 }
 
-// The browser gives a worker no priority to lower.
-void Platform::lowerThreadPriority() {}
-
 #else
 
 extern "C" {
@@ -138,9 +135,6 @@ bool Platform::inputReady(int fd, int timeoutMs) {
     }
     return varnolt_input_ready() != 0;
 }
-
-// A single-threaded program: nothing to lower.
-void Platform::lowerThreadPriority() {}
 
 #endif
 

@@ -44,17 +44,10 @@ std::int64_t countNodes(Board& board, int depth, int ply) {
     if (depth <= 0) return 1;
     if (ply >= MAX_PLY) return countNodesDeep(board, depth, ply);
     Move* moves = plyBuffers[ply].data();
+    // The last ply is counted, not made: the lists end as making its moves would leave them.
+    if (depth == 1) return board.countLegalMoves(moves);
     const int n = board.gen_allLegalMoves(moves, 0);
     std::int64_t nodes = 0;
-    if (depth == 1) {
-        // Every move is still made and taken back before it is counted.
-        for (int i = 0; i < n; ++i) {
-            board.makeMove(moves[i].move);
-            ++nodes;
-            board.unmakeMove(moves[i].move);
-        }
-        return nodes;
-    }
     for (int i = 0; i < n; ++i) {
         board.makeMove(moves[i].move);
         nodes += countNodes(board, depth - 1, ply + 1);
@@ -98,22 +91,11 @@ std::int64_t Perft::perft(Board& board, int depth, bool divide) {
 }
 
 int Perft::divideCounts(Board& board, int depth, Move* moves, std::int64_t* counts) {
-    // Own buffer of replies: the counting below uses the ply buffers from ply 0 on.
-    MoveBuffer replies;
+    // The caller's root moves: the counting below uses the ply buffers from ply 0 on.
     const int n = board.gen_allLegalMoves(moves, 0);
     for (int i = 0; i < n; ++i) {
         board.makeMove(moves[i].move);
-        std::int64_t count = 0;
-        if (depth <= 1) {
-            count = 1;
-        } else {
-            const int r = board.gen_allLegalMoves(replies.data(), 0);
-            for (int j = 0; j < r; ++j) {
-                board.makeMove(replies[j].move);
-                count += countNodes(board, depth - 2, 0);
-                board.unmakeMove(replies[j].move);
-            }
-        }
+        const std::int64_t count = depth <= 1 ? 1 : countNodes(board, depth - 1, 0);
         board.unmakeMove(moves[i].move);
         counts[i] = count;
     }

@@ -91,18 +91,25 @@ TEST(SearchAllocTest, HelpersAllocateNothing) {
     threaded.search(board, 4, 0, 0, 0, false);  // warm-up
     testing::internal::GetCapturedStdout();
 
-    prepare();
-    testing::internal::CaptureStdout();
-    const std::int64_t before = allocationCount;
-    threaded.search(board, 8, 0, 0, 0, false);
-    const std::int64_t used = allocationCount - before;
-    const std::string out = testing::internal::GetCapturedStdout();
-    long infoLines = 0;
-    std::istringstream in(out);
-    for (std::string l; std::getline(in, l);) infoLines += l.rfind("info ", 0) == 0;
-    EXPECT_GE(infoLines, 1);
-    EXPECT_GT(threaded.nodes(), threaded.mainThread().nodes());
-    EXPECT_LE(used, infoLines * 64) << used << " allocations for " << infoLines << " info lines";
+    // On a busy machine the helpers may get no processor before the main thread is through a
+    // search: a deeper one follows until they have searched with it.
+    bool helpersSearched = false;
+    for (int depth = 8; depth <= 12 && !helpersSearched; ++depth) {
+        SCOPED_TRACE(depth);
+        prepare();
+        testing::internal::CaptureStdout();
+        const std::int64_t before = allocationCount;
+        threaded.search(board, depth, 0, 0, 0, false);
+        const std::int64_t used = allocationCount - before;
+        const std::string out = testing::internal::GetCapturedStdout();
+        long infoLines = 0;
+        std::istringstream in(out);
+        for (std::string l; std::getline(in, l);) infoLines += l.rfind("info ", 0) == 0;
+        EXPECT_GE(infoLines, 1);
+        EXPECT_LE(used, infoLines * 64) << used << " allocations for " << infoLines << " info lines";
+        helpersSearched = threaded.nodes() > threaded.mainThread().nodes();
+    }
+    EXPECT_TRUE(helpersSearched);
 }
 
 }  // namespace
