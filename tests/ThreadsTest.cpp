@@ -214,7 +214,9 @@ TEST(ThreadsTest, HelpersLineComesWithItsExtras) {
     ASSERT_FALSE(lines.empty());
     EXPECT_TRUE(std::regex_match(lines.back(), m, SCORE)) << lines.back();
     EXPECT_EQ(m[1], "5");
-    EXPECT_GE(host.polls, 1u);
+    // The main thread usually sleeps in its first poll while a helper finishes the depth; on a busy
+    // machine the helpers may finish it before the main thread has searched enough to poll at all.
+    // Either way the answer is a helper's, and its lines are checked above.
 }
 
 // Back on one thread, after searches on several, the search is the single-threaded one: the same
