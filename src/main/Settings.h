@@ -11,8 +11,9 @@ class Book;
 class Settings {
 public:
     // Up to 64 GB of search table, for analysis machines; a size the machine cannot give is
-    // refused and the old table stays.
-    static constexpr int TT_MIN = 1, TT_MAX = 65536;
+    // refused and the old table stays. A 32-bit program addresses 4 GB in all: there the largest
+    // table is 2 GB.
+    static constexpr int TT_MIN = 1, TT_MAX = sizeof(void*) >= 8 ? 65536 : 2048;
     static constexpr int EVAL_MIN = 1, EVAL_MAX = 32;
     static constexpr int PAWN_MIN = 1, PAWN_MAX = 32;
     static constexpr int TT_DEFAULT = 16, EVAL_DEFAULT = 8, PAWN_DEFAULT = 8;
