@@ -1,0 +1,73 @@
+# Sourced by every stage: strict mode, the top of the tree as the working folder, a scratch folder
+# removed at the end, and the builds that more than one stage uses. Each build is configured the
+# same way wherever it is made, so a stage that finds it made by an earlier one only checks that
+# it is up to date.
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+# The README's test command configures build/ this way.
+build_native() {
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DVARNOLT_TESTS=ON >/dev/null && cmake --build build -j >/dev/null
+}
+
+# The profile-guided build the Debian package is made from.
+build_pgo() {
+  cmake -S . -B build-pgo -DCMAKE_BUILD_TYPE=Release -DVARNOLT_TESTS=OFF -DVARNOLT_PGO=ON >/dev/null &&
+    cmake --build build-pgo -j >/dev/null
+}
+
+# The table library for Windows: Debian's source of Fathom, compiled with MinGW into
+# build-fathom-mingw/prefix (packaging/fathom-mingw.sh).
+fathom_mingw_prefix=build-fathom-mingw/prefix
+build_fathom_mingw() {
+  packaging/fathom-mingw.sh build-fathom-mingw
+}
+
+# The Windows program, profile-guided too (its training run goes under wine), with the tables.
+build_windows() {
+  build_fathom_mingw
+  cmake -S . -B build-windows --toolchain cmake/x86_64-w64-mingw32.cmake -DCMAKE_BUILD_TYPE=Release \
+    -DVARNOLT_TESTS=OFF -DVARNOLT_PGO=ON -DCMAKE_PREFIX_PATH="$PWD/$fathom_mingw_prefix" >/dev/null &&
+    cmake --build build-windows -j >/dev/null
+}
+
+# A Linux cross build: build_cross FOLDER TOOLCHAIN.
+build_cross() {
+  cmake -S . -B "$1" --toolchain "cmake/$2.cmake" -DCMAKE_BUILD_TYPE=Release -DVARNOLT_TESTS=OFF >/dev/null &&
+    cmake --build "$1" -j >/dev/null
+}
+
+# The Debian package of a build folder, made again when the program is newer; prints its path.
+package_deb() {
+  local deb
+  deb=$(ls "$1"/varnolt_*.deb 2>/dev/null | head -n 1 || true)
+  if [ -z "$deb" ] || [ "$1/varnolt" -nt "$deb" ]; then
+    (cd "$1" && rm -f varnolt_*.deb && cpack -G DEB >/dev/null)
+    deb=$(ls "$1"/varnolt_*.deb)
+  fi
+  echo "$deb"
+}
+
+# "bench 5" of an emulated program gives the node signature: bench_emulated "EMULATOR WORDS" PROGRAM.
+bench_emulated() {
+  local started=$SECONDS
+  # shellcheck disable=SC2086
+  $1 "$2" bench 5 | tail -n 1 | tee "$scratch/bench.out"
+  grep -Eqx '1104255 nodes [0-9]+ nps' "$scratch/bench.out" || { echo "$2 searches another tree"; exit 1; }
+  echo "bench 5 under ${1%% *}: $((SECONDS - started)) s"
+}
+
+# A 32-bit program offers a transposition table of at most 2 GB, refuses a larger one with a
+# message and searches on: hash_limit_emulated "EMULATOR WORDS" PROGRAM.
+hash_limit_emulated() {
+  # shellcheck disable=SC2086
+  printf 'uci\nsetoption name Hash value 65536\nsetoption name Hash value 2048\nisready\nposition startpos\ngo depth 4\n' |
+    $1 "$2" >"$scratch/hash.out" 2>&1
+  grep -qx 'option name Hash type spin default 16 min 1 max 2048' "$scratch/hash.out" &&
+    grep -q 'Hash must be between 1 and 2048 megabytes' "$scratch/hash.out" &&
+    grep -q '^bestmove ' "$scratch/hash.out" || { cat "$scratch/hash.out"; echo "the 32-bit Hash limit"; exit 1; }
+  echo "Hash: at most 2048 MB, 65536 refused, the search goes on"
+}

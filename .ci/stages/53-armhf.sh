@@ -1,0 +1,6 @@
+#!/usr/bin/env bash
+# == 32-bit ARM Linux (armhf): the cross build, the signature and the Hash limit under qemu-arm
+source "$(dirname "$0")/../lib.sh"
+build_cross build-armhf arm-linux-gnueabihf
+bench_emulated "qemu-arm -L /usr/arm-linux-gnueabihf" build-armhf/varnolt
+hash_limit_emulated "qemu-arm -L /usr/arm-linux-gnueabihf" build-armhf/varnolt

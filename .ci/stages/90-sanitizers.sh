@@ -1,0 +1,4 @@
+#!/usr/bin/env bash
+# == Sanitizer build and the whole test suite
+source "$(dirname "$0")/../lib.sh"
+tests/run_sanitized.sh

@@ -1,0 +1,4 @@
+#!/usr/bin/env bash
+# == Stress run of both front ends
+source "$(dirname "$0")/../lib.sh"
+tests/stress/stress.py --lines 5000 --seed 20261222
