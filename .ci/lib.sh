@@ -71,3 +71,20 @@ hash_limit_emulated() {
     grep -q '^bestmove ' "$scratch/hash.out" || { cat "$scratch/hash.out"; echo "the 32-bit Hash limit"; exit 1; }
   echo "Hash: at most 2048 MB, 65536 refused, the search goes on"
 }
+
+# A search on four threads to a depth ends with a bestmove: threads_search "EMULATOR WORDS" PROGRAM DEPTH.
+threads_search() {
+  # shellcheck disable=SC2086
+  coproc engine { timeout 120 $1 "$2" 2>&1; }
+  printf 'setoption name Threads value 4\nsetoption name Hash value 256\nisready\nposition startpos moves e2e4 e7e5\ngo depth %s\n' \
+    "$3" >&"${engine[1]}"
+  local line found=false
+  while read -r line <&"${engine[0]}"; do
+    echo "$line" >>"$scratch/threads.out"
+    if [[ $line == bestmove* ]]; then found=true; break; fi
+  done
+  printf 'quit\n' >&"${engine[1]}" || true
+  wait "$engine_PID" || true
+  grep -E "^info score .* depth $3 " "$scratch/threads.out" | tail -n 1 | cut -c 1-100
+  $found || { tail -n 5 "$scratch/threads.out"; echo "no bestmove of the search on four threads"; exit 1; }
+}
