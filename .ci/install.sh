@@ -65,9 +65,13 @@ if ! ls /var/lib/apt/lists/*_Sources* >/dev/null 2>&1; then
   update
 fi
 
+# A name without an architecture is the machine's own package; with the same package of another
+# architecture installed too (libfathom-dev and libfathom-dev:arm64), dpkg wants it named so.
+native=$(dpkg --print-architecture)
+installed() { dpkg -s "$1" >/dev/null 2>&1 || { [[ $1 != *:* ]] && dpkg -s "$1:$native" >/dev/null 2>&1; }; }
 need=()
 for pkg in "${packages[@]}"; do
-  dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
+  installed "$pkg" || need+=("$pkg")
 done
 # node and npm by their commands: a machine's own node (one that carries its npm, and conflicts
 # with Debian's package of it) serves as well.
