@@ -467,14 +467,21 @@ std::vector<std::string> Tablebases::load(const std::string& path) {
     std::filesystem::remove_all(links, error);
     if (!found.empty() && std::filesystem::create_directories(links, error)) {
         linkFolder = links.string();
+        std::string libraryPath = linkFolder;
         for (const Candidate& c : found) {
             const std::filesystem::path target = std::filesystem::absolute(c.file, error);
 #ifdef _WIN32
-            // A symbolic link needs a privilege on Windows; a hard link does not, on the same volume.
+            // A symbolic link needs a privilege on Windows; a hard link does not, but only on the
+            // same volume and to a file one may write. Where neither can be made, the library
+            // reads the folders themselves, and its own checks of each file's size and magic
+            // number are the ones that hold.
             std::filesystem::create_hard_link(target, links / c.file.filename(), error);
             if (!error) continue;
-#endif
             std::filesystem::create_symlink(target, links / c.file.filename(), error);
+            if (error) libraryPath = path;
+#else
+            std::filesystem::create_symlink(target, links / c.file.filename(), error);
+#endif
         }
         FaultGuard::install();
         // Once for the program, before any child is made: every block the library allocates from
@@ -482,7 +489,7 @@ std::vector<std::string> Tablebases::load(const std::string& path) {
         static const bool guardedHeap = GuardedHeap::redirect("libfathom");
         (void)guardedHeap;
         std::vector<std::size_t> crashed;
-        const bool loaded = loadTried(linkFolder, found, crashed, faulted);
+        const bool loaded = loadTried(libraryPath, found, crashed, faulted);
         std::vector<bool> left(found.size(), false);
         for (const std::size_t i : crashed) {
             left[i] = true;
