@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by every stage: strict mode, the top of the tree as the working folder, a scratch folder
 # removed at the end, and the builds that more than one stage uses. Each build is configured the
 # same way wherever it is made, so a stage that finds it made by an earlier one only checks that
@@ -43,10 +44,10 @@ build_cross() {
 # The Debian package of a build folder, made again when the program is newer; prints its path.
 package_deb() {
   local deb
-  deb=$(ls "$1"/varnolt_*.deb 2>/dev/null | head -n 1 || true)
+  deb=$(find "$1" -maxdepth 1 -name 'varnolt_*.deb' | head -n 1)
   if [ -z "$deb" ] || [ "$1/varnolt" -nt "$deb" ]; then
     (cd "$1" && rm -f varnolt_*.deb && cpack -G DEB >/dev/null)
-    deb=$(ls "$1"/varnolt_*.deb)
+    deb=$(find "$1" -maxdepth 1 -name 'varnolt_*.deb' | head -n 1)
   fi
   echo "$deb"
 }
@@ -66,9 +67,11 @@ hash_limit_emulated() {
   # shellcheck disable=SC2086
   printf 'uci\nsetoption name Hash value 65536\nsetoption name Hash value 2048\nisready\nposition startpos\ngo depth 4\n' |
     $1 "$2" >"$scratch/hash.out" 2>&1
-  grep -qx 'option name Hash type spin default 16 min 1 max 2048' "$scratch/hash.out" &&
-    grep -q 'Hash must be between 1 and 2048 megabytes' "$scratch/hash.out" &&
-    grep -q '^bestmove ' "$scratch/hash.out" || { cat "$scratch/hash.out"; echo "the 32-bit Hash limit"; exit 1; }
+  if ! grep -qx 'option name Hash type spin default 16 min 1 max 2048' "$scratch/hash.out" ||
+     ! grep -q 'Hash must be between 1 and 2048 megabytes' "$scratch/hash.out" ||
+     ! grep -q '^bestmove ' "$scratch/hash.out"; then
+    cat "$scratch/hash.out"; echo "the 32-bit Hash limit"; exit 1
+  fi
   echo "Hash: at most 2048 MB, 65536 refused, the search goes on"
 }
 
@@ -84,6 +87,7 @@ threads_search() {
     if [[ $line == bestmove* ]]; then found=true; break; fi
   done
   printf 'quit\n' >&"${engine[1]}" || true
+  # shellcheck disable=SC2154
   wait "$engine_PID" || true
   grep -E "^info score .* depth $3 " "$scratch/threads.out" | tail -n 1 | cut -c 1-100
   $found || { tail -n 5 "$scratch/threads.out"; echo "no bestmove of the search on four threads"; exit 1; }

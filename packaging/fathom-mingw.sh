@@ -30,7 +30,10 @@ rm -rf "$folder/source" "$prefix"
 mkdir -p "$folder/source" "$prefix/lib" "$prefix/include"
 (cd "$folder/source" && apt-get source -qq "fathom=$version" >/dev/null)
 src=$(find "$folder/source" -mindepth 1 -maxdepth 1 -type d -name 'fathom-*' | head -n 1)
-[ -n "$src" ] && [ -f "$src/src/tbprobe.c" ] || { echo "fathom-mingw.sh: no src/tbprobe.c in the source package" >&2; exit 1; }
+if [ -z "$src" ] || [ ! -f "$src/src/tbprobe.c" ]; then
+  echo "fathom-mingw.sh: no src/tbprobe.c in the source package" >&2
+  exit 1
+fi
 
 # Debian's own switches for the library (debian/rules): no threads of its own, no popcount
 # instruction; optimised as a release build.

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # == Without GoogleTest: the tests refuse to configure, by default they are left out; the source lists
+# shellcheck source=.ci/lib.sh
 source "$(dirname "$0")/../lib.sh"
 if cmake -S . -B "$scratch/tests" -DVARNOLT_TESTS=ON -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON >"$scratch/tests.log" 2>&1; then
   echo "configuring the tests without GoogleTest succeeded"; exit 1

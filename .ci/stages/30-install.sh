@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # == Install to a scratch prefix and run the installed program
+# shellcheck source=.ci/lib.sh
 source "$(dirname "$0")/../lib.sh"
 build_native
 cmake --install build --prefix "$scratch/prefix"

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # == Debian package, from the profile-guided build
+# shellcheck source=.ci/lib.sh
 source "$(dirname "$0")/../lib.sh"
 build_pgo
 build-pgo/varnolt bench | tail -n 1 | tee "$scratch/pgo-bench.out"

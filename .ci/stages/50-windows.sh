@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # == Windows: Fathom from Debian's source built with MinGW, the program with the tables, its zip
+# shellcheck source=.ci/lib.sh
 source "$(dirname "$0")/../lib.sh"
 build_windows
 grep -q '^FATHOM_LIBRARY:FILEPATH=.*/build-fathom-mingw/prefix/lib/libfathom\.a$' build-windows/CMakeCache.txt ||

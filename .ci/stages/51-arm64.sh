@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # == ARM: the cross build with Debian's arm64 Fathom, its package against the native one
+# shellcheck source=.ci/lib.sh
 source "$(dirname "$0")/../lib.sh"
 build_cross build-aarch64 aarch64-linux-gnu
 build_native

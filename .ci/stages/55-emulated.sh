@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # == Windows and ARM programs under wine and qemu against the native one, the tables among it all
+# shellcheck source=.ci/lib.sh
 source "$(dirname "$0")/../lib.sh"
 build_native
 build_windows

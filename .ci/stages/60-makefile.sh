@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # == The Makefile: the engine built to a path of the caller's, and the signature
+# shellcheck source=.ci/lib.sh
 source "$(dirname "$0")/../lib.sh"
 make -j BUILD="$scratch/make" EXE="$scratch/make-out/varnolt" >/dev/null
 "$scratch/make-out/varnolt" --version | head -n 1

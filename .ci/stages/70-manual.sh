@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # == Manual page
+# shellcheck source=.ci/lib.sh
 source "$(dirname "$0")/../lib.sh"
 warnings=$(groff -ww -man -z doc/varnolt.6 2>&1)
 [ -z "$warnings" ] || { echo "$warnings"; exit 1; }

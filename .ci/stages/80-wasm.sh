@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # == WebAssembly: the build and the page, the signature under node, the module's and the page's tests
+# shellcheck source=.ci/lib.sh
 source "$(dirname "$0")/../lib.sh"
 emcmake cmake -S . -B build-wasm -DCMAKE_BUILD_TYPE=Release -DVARNOLT_TESTS=OFF >/dev/null && cmake --build build-wasm -j >/dev/null
 node build-wasm/varnolt.js bench 5 | tail -n 1 | tee "$scratch/wasm-bench.out"
