@@ -62,17 +62,19 @@ bench_emulated() {
 }
 
 # A 32-bit program offers a transposition table of at most 2 GB, refuses a larger one with a
-# message and searches on: hash_limit_emulated "EMULATOR WORDS" PROGRAM.
+# message and searches on; a table of 1 GB, which the address space holds, is made (the memory
+# free is not misread, whatever the machine has): hash_limit_emulated "EMULATOR WORDS" PROGRAM.
 hash_limit_emulated() {
   # shellcheck disable=SC2086
-  printf 'uci\nsetoption name Hash value 65536\nsetoption name Hash value 2048\nisready\nposition startpos\ngo depth 4\n' |
+  printf 'uci\nsetoption name Hash value 65536\nsetoption name Hash value 1024\nisready\nposition startpos\ngo depth 4\n' |
     $1 "$2" >"$scratch/hash.out" 2>&1
   if ! grep -qx 'option name Hash type spin default 16 min 1 max 2048' "$scratch/hash.out" ||
      ! grep -q 'Hash must be between 1 and 2048 megabytes' "$scratch/hash.out" ||
+     grep -q 'cannot be allocated' "$scratch/hash.out" ||
      ! grep -q '^bestmove ' "$scratch/hash.out"; then
     cat "$scratch/hash.out"; echo "the 32-bit Hash limit"; exit 1
   fi
-  echo "Hash: at most 2048 MB, 65536 refused, the search goes on"
+  echo "Hash: at most 2048 MB, 65536 refused, 1024 made, the search goes on"
 }
 
 # A search on four threads to a depth ends with a bestmove: threads_search "EMULATOR WORDS" PROGRAM DEPTH.
