@@ -31,7 +31,7 @@ build_fathom_mingw() {
 build_windows() {
   build_fathom_mingw
   cmake -S . -B build-windows --toolchain cmake/x86_64-w64-mingw32.cmake -DCMAKE_BUILD_TYPE=Release \
-    -DVARNOLT_TESTS=OFF -DVARNOLT_PGO=ON -DCMAKE_PREFIX_PATH="$PWD/$fathom_mingw_prefix" >/dev/null &&
+    -DVARNOLT_TESTS=OFF -DVARNOLT_PGO=ON -DVARNOLT_FATHOM_ROOT="$PWD/$fathom_mingw_prefix" >/dev/null &&
     cmake --build build-windows -j >/dev/null
 }
 

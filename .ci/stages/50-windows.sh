@@ -6,6 +6,8 @@ build_windows
 grep -q '^FATHOM_LIBRARY:FILEPATH=.*/build-fathom-mingw/prefix/lib/libfathom\.a$' build-windows/CMakeCache.txt ||
   { echo "the Windows build did not find the MinGW Fathom"; exit 1; }
 WINEDEBUG=-all WINEPREFIX="$scratch/wine" wine build-windows/varnolt.exe --version | tr -d '\r' | tee "$scratch/version"
+# Wine's server outlives the program a while: it ends now, before its folder goes.
+WINEPREFIX="$scratch/wine" wineserver -k || true
 grep -qx 'Syzygy tablebases: built in (Fathom)' "$scratch/version" || { echo "varnolt.exe is without the tables"; exit 1; }
 # Statically linked: varnolt.exe needs only the DLLs every Windows has, none of MinGW's.
 x86_64-w64-mingw32-objdump -p build-windows/varnolt.exe | sed -n 's/^\s*DLL Name: //p' | sort | tee "$scratch/dlls"
