@@ -428,6 +428,9 @@ def main():
                 match(runner, native, args, folder)
             print(f"{runner.name}: {time.monotonic() - started:.0f} s", flush=True)
     finally:
+        if args.windows != "none" and shutil.which("wineserver"):
+            # Wine's server outlives the programs a while: it ends before its folder goes.
+            subprocess.run(["wineserver", "-k"], env=wine_env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         shutil.rmtree(folder, ignore_errors=True)
 
     if failures:
