@@ -18,10 +18,15 @@
 
 #ifdef VARNOLT_FATHOM
 #include <fcntl.h>
+#ifdef _WIN32
+#include <io.h>
+#include <process.h>
+#else
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstdio>
@@ -149,12 +154,18 @@ unsigned guarded(std::atomic<bool>& faulted, Probe&& probe) {
     return TB_RESULT_FAILED;
 }
 
-// Output to /dev/null while the library loads and probes, and back.
+#ifdef _WIN32
+constexpr const char* NULL_DEVICE = "NUL";
+#else
+constexpr const char* NULL_DEVICE = "/dev/null";
+#endif
+
+// Output to the null device while the library loads and probes, and back.
 struct QuietOutput {
     int out = -1, err = -1;
     QuietOutput() {
         std::fflush(nullptr);
-        const int quiet = open("/dev/null", O_WRONLY);
+        const int quiet = open(NULL_DEVICE, O_WRONLY);
         out = dup(1);
         err = dup(2);
         if (quiet >= 0) {
@@ -285,6 +296,14 @@ bool trial(const std::string& folder, const std::vector<Candidate>& tables, int 
 // once, at its first probe, under a lock), so that the child's survival is this process's and no
 // table is prepared during a search. A fault in a later probe is caught by the probe guard and
 // switches the tables off.
+#ifdef _WIN32
+// Windows has no fork: the tables are tried in this process alone.
+bool loadTried(const std::string& folder, const std::vector<Candidate>& tables, std::vector<std::size_t>&,
+               std::atomic<bool>& faulted) {
+    QuietOutput quiet;
+    return trial(folder, tables, -1, &faulted);
+}
+#else
 bool loadTried(const std::string& folder, const std::vector<Candidate>& tables, std::vector<std::size_t>& crashed,
                std::atomic<bool>& faulted) {
     std::vector<Candidate> kept = tables;
@@ -341,6 +360,7 @@ bool loadTried(const std::string& folder, const std::vector<Candidate>& tables, 
         original.erase(original.begin() + last);
     }
 }
+#endif
 
 #endif
 
@@ -447,8 +467,21 @@ std::vector<std::string> Tablebases::load(const std::string& path) {
     std::filesystem::remove_all(links, error);
     if (!found.empty() && std::filesystem::create_directories(links, error)) {
         linkFolder = links.string();
+        std::string libraryPath = linkFolder;
         for (const Candidate& c : found) {
-            std::filesystem::create_symlink(std::filesystem::absolute(c.file, error), links / c.file.filename(), error);
+            const std::filesystem::path target = std::filesystem::absolute(c.file, error);
+#ifdef _WIN32
+            // A symbolic link needs a privilege on Windows; a hard link does not, but only on the
+            // same volume and to a file one may write. Where neither can be made, the library
+            // reads the folders themselves, and its own checks of each file's size and magic
+            // number are the ones that hold.
+            std::filesystem::create_hard_link(target, links / c.file.filename(), error);
+            if (!error) continue;
+            std::filesystem::create_symlink(target, links / c.file.filename(), error);
+            if (error) libraryPath = path;
+#else
+            std::filesystem::create_symlink(target, links / c.file.filename(), error);
+#endif
         }
         FaultGuard::install();
         // Once for the program, before any child is made: every block the library allocates from
@@ -456,7 +489,7 @@ std::vector<std::string> Tablebases::load(const std::string& path) {
         static const bool guardedHeap = GuardedHeap::redirect("libfathom");
         (void)guardedHeap;
         std::vector<std::size_t> crashed;
-        const bool loaded = loadTried(linkFolder, found, crashed, faulted);
+        const bool loaded = loadTried(libraryPath, found, crashed, faulted);
         std::vector<bool> left(found.size(), false);
         for (const std::size_t i : crashed) {
             left[i] = true;

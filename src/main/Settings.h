@@ -11,8 +11,15 @@ class Book;
 class Settings {
 public:
     // Up to 64 GB of search table, for analysis machines; a size the machine cannot give is
-    // refused and the old table stays.
-    static constexpr int TT_MIN = 1, TT_MAX = 65536;
+    // refused and the old table stays. A 32-bit program addresses 4 GB in all: there the largest
+    // table is 2 GB. The WebAssembly build, 32-bit too, announces the 64-bit range as its page
+    // shows it, and refuses what its memory cannot hold when the table is made.
+#ifdef __EMSCRIPTEN__
+    static constexpr int TT_MAX_32BIT = 65536;
+#else
+    static constexpr int TT_MAX_32BIT = 2048;
+#endif
+    static constexpr int TT_MIN = 1, TT_MAX = sizeof(void*) >= 8 ? 65536 : TT_MAX_32BIT;
     static constexpr int EVAL_MIN = 1, EVAL_MAX = 32;
     static constexpr int PAWN_MIN = 1, PAWN_MAX = 32;
     static constexpr int TT_DEFAULT = 16, EVAL_DEFAULT = 8, PAWN_DEFAULT = 8;

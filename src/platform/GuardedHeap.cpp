@@ -16,7 +16,9 @@ namespace {
 // The blocks come from one reservation of address space that no page of is touchable until a
 // block is cut from it; each block is followed by a page that stays untouchable, and a freed
 // block becomes untouchable again until a block of its length takes its pages.
-constexpr std::size_t RESERVED = std::size_t{1} << 32;
+// 4 GB of a 64-bit address space, 256 MB of a 32-bit one.
+constexpr std::size_t RESERVED =
+    static_cast<std::size_t>(sizeof(void*) >= 8 ? std::uint64_t{1} << 32 : std::uint64_t{1} << 28);
 // Each live block is two mappings to the system, which allows a process some 65000: past this
 // many the rest come from the system's heap, leaving room for the files the library maps.
 constexpr int MOST_BLOCKS = 16384;

@@ -196,6 +196,7 @@ void Platform::freeLarge(void* memory) noexcept {
 #else
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -221,7 +222,10 @@ std::size_t availableMemory() {
         if (std::strncmp(line, KEY, sizeof KEY - 1) != 0) continue;
         char* end = nullptr;
         const unsigned long long kilobytes = std::strtoull(line + sizeof KEY - 1, &end, 10);
-        if (end != line + sizeof KEY - 1) bytes = static_cast<std::size_t>(kilobytes) * 1024;
+        // Counted in 64 bits: a 32-bit size_t wraps on a machine with 4 GB or more free, and a
+        // wrapped count refused tables that fit. A 32-bit program cannot use more than it holds.
+        if (end != line + sizeof KEY - 1)
+            bytes = kilobytes >= SIZE_MAX / 1024 ? SIZE_MAX : static_cast<std::size_t>(kilobytes * 1024);
         break;
     }
     std::fclose(file);

@@ -2,12 +2,25 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <new>
 
 #include "board/Board.h"
 
+namespace {
+
+// The words of a table of `entries`, two an entry; a count the address space cannot hold is
+// refused as memory the system cannot give.
+std::size_t wordsOf(std::int64_t entries) {
+    if (entries < 0 || static_cast<std::uint64_t>(entries) > SIZE_MAX / 2 / sizeof(std::uint64_t))
+        throw std::bad_alloc();
+    return static_cast<std::size_t>(entries) * 2;
+}
+
+}  // namespace
+
 TranspositionTable::TranspositionTable(int megabytes)
     : HASHSIZE(static_cast<std::int64_t>(megabytes) * 65536),
-      hashtable(static_cast<std::size_t>(HASHSIZE) * 2, 0),
+      hashtable(wordsOf(HASHSIZE), 0),
       slots(static_cast<std::uint64_t>(HASHSIZE)),
       written(static_cast<std::size_t>(HASHSIZE)) {}
 

@@ -10,7 +10,10 @@ Each emulated program is checked against the native build of the same source:
     the board, the evaluation, the help texts) prints the native text, Windows' CR LF line ends
     aside; a Windows line ends CR LF everywhere, an ARM line LF only;
   - a short game of each against the native build through tools/match.py, which proves the clock
-    and the input poll.
+    and the input poll;
+  - with the Syzygy test tables (--syzygy, by default ../shared/data/syzygy beside the tree):
+    "tbprobe" in the console gives the native answers over a set of endgames, and a search of a
+    KRPvKR position reports tbhits and plays the native move.
 The Windows program runs twice: started from this Linux process it reads Linux pipes; through
 GuiPipes.exe, which starts it as a Windows GUI does, it reads Windows pipes.
 
@@ -42,6 +45,23 @@ CONSOLE_SCRIPT = [
     "board", "chess960 off", "nonsense", "quit",
 ]
 
+# Endgames of the test tables (up to five pieces) and three positions they do not cover.
+TB_FENS = [
+    "k7/8/8/8/8/8/8/4KQ2 w - - 0 1",        # KQvK, white wins
+    "8/8/8/4k3/8/8/8/R3K3 b - - 0 1",       # KRvK, black to move loses
+    "8/8/8/4k3/8/8/8/KN6 w - - 0 1",        # KNvK, a draw
+    "7k/8/8/8/8/8/8/KBN5 w - - 0 1",        # KBNvK
+    "8/4P3/8/8/8/8/k7/4K3 w - - 0 1",       # KPvK, one move from promotion
+    "8/8/8/8/4pP2/8/8/K6k b - f3 0 1",      # KPvKP, en passant
+    "8/8/8/3k4/8/8/2r5/K2Q4 b - - 0 1",     # KQvKR, black to move
+    "3K4/3P1k2/8/8/8/8/r7/4R3 w - - 0 1",   # KRPvKR, won
+    "8/3kP3/8/4K3/8/8/r7/7R w - - 0 1",     # KRPvKR, a promotion that draws
+    "8/8/4k3/8/8/2K5/2P5/8 b - - 50 90",    # KPvK, the fifty-move counter at 50
+    "4k3/8/8/8/8/8/8/R3K2R w KQ - 0 1",     # castling rights
+    "4k3/4p3/8/8/8/8/3PP3/R3K3 w - - 0 1",  # six pieces
+]
+TB_SEARCH_FEN = "3K4/3P1k2/8/8/8/8/r7/4R3 w - - 0 1"
+
 failures = []
 
 
@@ -57,6 +77,11 @@ class Runner:
 
     def __init__(self, name, prefix, env, line_end, scale):
         self.name, self.prefix, self.env, self.line_end, self.scale = name, prefix, env, line_end, scale
+
+    def path(self, folder):
+        """A folder as the program's system names it: Windows programs see the Linux tree as Z:."""
+        folder = os.path.abspath(folder)
+        return "Z:" + folder.replace("/", "\\") if self.line_end == "\r\n" else folder
 
     def run(self, words, text, timeout=600):
         proc = subprocess.run(self.prefix + words, input=text.encode(), stdout=subprocess.PIPE,
@@ -277,6 +302,45 @@ def redirected_file(runner, native_text):
         os.unlink(path)
 
 
+def tablebase_probes(runner, folder):
+    """The console's tbprobe over TB_FENS, the folder's name masked."""
+    script = ["tbpath " + runner.path(folder)]
+    for fen in TB_FENS:
+        script += ["setboard " + fen, "tbprobe"]
+    status, out = runner.run(["-console"], "\n".join(script + ["quit"]) + "\n", timeout=300 * runner.scale)
+    return status, text_of(out).replace(runner.path(folder), "TABLES")
+
+
+def tablebase_search(runner, folder):
+    """A search of a KRPvKR position with the tables: its lines up to the bestmove, None on time out."""
+    s = Session(runner)
+    try:
+        s.send(f"uci\nsetoption name SyzygyPath value {runner.path(folder)}\nisready\n")
+        s.until(lambda l: l == "readyok", 120 * runner.scale)
+        s.send(f"position fen {TB_SEARCH_FEN}\ngo depth 8\n")
+        lines, _ = s.until(lambda l: l.startswith("bestmove"), 120 * runner.scale)
+        s.send("quit\n")
+        s.close(30)
+    finally:
+        if s.proc.poll() is None:
+            s.proc.kill()
+    return lines
+
+
+def tablebases(runner, folder, native_probes, native_search):
+    print(f"{runner.name}: Syzygy tables", flush=True)
+    status, probes = tablebase_probes(runner, folder)
+    loaded = re.search(r"Syzygy tablebases: (\d+) tables", probes)
+    check(loaded is not None and int(loaded.group(1)) > 0, "tbpath loads the test tables: " +
+          (loaded.group(0) if loaded else "no loading line"))
+    check(status == 0 and probes == native_probes, f"tbprobe gives the native answers in {len(TB_FENS)} positions")
+    lines = tablebase_search(runner, folder)
+    if check(lines is not None, "a search of KRPvKR with the tables answers"):
+        hits = [int(h) for l in lines for h in re.findall(r" tbhits (\d+)", l)]
+        check(bool(hits) and max(hits) > 0, f"the search reports tbhits (up to {max(hits) if hits else 0})")
+        check(lines[-1] == native_search[-1], f"{lines[-1]}, as the native program plays")
+
+
 def match(runner, native, args, folder):
     print(f"{runner.name}: a short game against the native build", flush=True)
     engine = runner.wrapper(folder)
@@ -306,6 +370,8 @@ def main():
     p.add_argument("--qemu-scale", type=float, default=2.0, help="times and slacks under qemu, multiplied")
     p.add_argument("--wine-scale", type=float, default=1.0, help="times and slacks under wine, multiplied")
     p.add_argument("--no-match", action="store_true")
+    p.add_argument("--syzygy", default=os.path.join(os.path.dirname(ROOT), "shared", "data", "syzygy"),
+                   help="the Syzygy test tables (none: no table checks)")
     args = p.parse_args()
 
     native = os.path.abspath(args.native)
@@ -343,6 +409,14 @@ def main():
         _, out = runners[0].run(["-console"], "\n".join(CONSOLE_SCRIPT) + "\n")
         native_console = mask_times(text_of(out))
         legal_after_e5 = legal_moves(runners[0], AFTER_E4_E5)
+        tables = None if args.syzygy == "none" else os.path.abspath(args.syzygy)
+        if tables is not None:
+            if not os.path.exists(os.path.join(tables, "KRPvKR.rtbw")):
+                sys.exit(f"no Syzygy test tables in {tables} (--syzygy none leaves their checks out)")
+            status, native_probes = tablebase_probes(runners[0], tables)
+            native_search = tablebase_search(runners[0], tables)
+            if status != 0 or native_search is None or "WDL: Win" not in native_probes:
+                sys.exit("the native program does not probe the test tables")
 
         for runner in runners[1:]:
             started = time.monotonic()
@@ -350,10 +424,15 @@ def main():
             line_end_forms(runner, native_text)
             redirected_file(runner, native_file_text)
             bench_and_console(runner, native_console)
+            if tables is not None and "GuiPipes" not in " ".join(runner.prefix):
+                tablebases(runner, tables, native_probes, native_search)
             if not args.no_match:
                 match(runner, native, args, folder)
             print(f"{runner.name}: {time.monotonic() - started:.0f} s", flush=True)
     finally:
+        if args.windows != "none" and shutil.which("wineserver"):
+            # Wine's server outlives the programs a while: it ends before its folder goes.
+            subprocess.run(["wineserver", "-k"], env=wine_env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         shutil.rmtree(folder, ignore_errors=True)
 
     if failures:
