@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "../SuitePositions.h"
+#include "SuitePositions.h"
 #include "board/Board.h"
 #include "board/Evaluation.h"
 #include "main/Settings.h"

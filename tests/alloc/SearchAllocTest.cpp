@@ -10,7 +10,7 @@
 #include "engine/SearchThread.h"
 #include "main/Settings.h"
 #include "test/Tests.h"
-#include "../ScriptedHost.h"
+#include "ScriptedHost.h"
 
 // The counting operator new of this binary (AllocTest.cpp) adds one per allocation.
 extern std::int64_t allocationCount;
