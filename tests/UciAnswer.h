@@ -26,5 +26,6 @@ inline const std::vector<std::string> UCI_ANSWER = {
     "option name SyzygyProbeDepth type spin default 1 min 1 max 100",
     "option name Syzygy50MoveRule type check default true",
     "option name SyzygyProbeLimit type spin default 7 min 0 max 7",
+    "option name UCI_ShowWDL type check default false",
     "uciok",
 };

@@ -13,6 +13,7 @@
 #include "def/Definitions.h"
 #include "def/Text.h"
 #include "engine/TimeControl.h"
+#include "engine/WinRateModel.h"
 #include "main/Book.h"
 #include "main/Settings.h"
 #include "main/Uci.h"
@@ -152,6 +153,7 @@ void UciMode::printUciAnswer() {
     printLine("option name SyzygyProbeLimit type spin default " + std::to_string(Tablebases::PROBE_LIMIT_DEFAULT) +
               " min " + std::to_string(Tablebases::PROBE_LIMIT_MIN) + " max " +
               std::to_string(Tablebases::PROBE_LIMIT_MAX));
+    printLine("option name UCI_ShowWDL type check default false");
     printLine("uciok");
 }
 
@@ -283,6 +285,8 @@ void UciMode::setOption(const std::string& line) {
             settings.getTablebases().setRule50(optionCheck("Syzygy50MoveRule", value));
         } else if (Text::sameName(name, "SyzygyProbeLimit")) {
             settings.getTablebases().setProbeLimit(optionNumber(value));
+        } else if (Text::sameName(name, "UCI_ShowWDL")) {
+            host.showWdl = optionCheck("UCI_ShowWDL", value);
         } else if (Text::sameName(name, "Clear Hash")) {
             settings.clearHash();
             // A fresh program's search: nothing of the last one is left.
@@ -535,6 +539,7 @@ void UciMode::go(const std::string& line) {
     bool ponderhitReceived = false;
     if (searched) {
         try {
+            host.rootMaterial = WinRateModel::material(board);
             searchedResult = &engine.search(board, search);
             // "quit" during the search: no answer, the program ends.
             if (searchedResult->quitReceived) Uci::endProgram();
@@ -553,7 +558,7 @@ void UciMode::go(const std::string& line) {
             // one of the lines shown.
             if (chosen >= multiPV)
                 host.reportLine({result, searchedResult->completedDepth, multiPV > 1 ? 1 : 0, searchedResult->nodes,
-                                 TimeControl::now() - searchedResult->startTime});
+                                 TimeControl::now() - searchedResult->startTime, searchedResult->tablebaseRoot});
             if (!limits.ponder && !limits.infinite && !stopReceived && (search.clockGiven || search.movetime != 0))
                 waitLikeASearch(*searchedResult);
         }
