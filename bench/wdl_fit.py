@@ -1,31 +1,38 @@
 #!/usr/bin/env python3
 """Fits the win-draw-loss model that UCI_ShowWDL prints, from Varnolt's own self-play games.
 
-    python3 bench/wdl_fit.py play --games 6000 --nodes 20000 --concurrency 6 --data bench/out/wdl-data.txt
+    python3 bench/wdl_fit.py play --games 8000 --nodes 20000 --concurrency 6 \
+        --syzygy ../shared/data/syzygy --data bench/out/wdl-data.txt
     python3 bench/wdl_fit.py fit --data bench/out/wdl-data.txt
     python3 bench/wdl_fit.py selftest
 
 "play" plays the games and then fits; "fit" reads the positions of an earlier run; "selftest"
 draws positions from a known model with a fixed seed, fits them and checks that the fit finds the
 model again and passes its own calibration (the test suite runs it, and "play" on a few games).
+The exit status is 1 when the calibration misses (unless --no-check), 77 when there is no referee.
 
-The games: Varnolt against itself, one process for each colour (Hash 16, one thread, no book),
-every move a "go nodes N". Each game starts from its own random opening of 4 to 8 plies, drawn
-with a fixed seed and all distinct (bench/match.py draws them, and its referee, Stockfish asked
-only for the legal moves, the FEN and the checkers, judges mate, stalemate, the fifty-move rule,
-threefold repetition and insufficient material; a game still going at --max-plies is a draw).
-Every searched position gives one record: the score of the search's last line (centipawns for the
-side to move; mate scores are left out of the fit), the material left, the move number, and the
-game's result for the side to move.
+The games: Varnolt against itself, one process for each colour (Hash 16, one thread, no book,
+with --syzygy the endgame tables of that folder), every move a "go nodes N". Each game starts
+from its own random opening of 4 to 8 plies, drawn with a fixed seed and all distinct
+(bench/match.py draws them, and its referee, Stockfish asked only for the legal moves, the FEN
+and the checkers, judges mate, stalemate, the fifty-move rule, threefold repetition and
+insufficient material; a game still going at --max-plies is a draw). Every searched position
+gives one record: the score of the search's last line for the side to move, the material left,
+the move number, and the game's result for the side to move. A score is a mate ("mate N"), a
+table's result (a win or loss from 29000 centipawns on, met anywhere in the search, or any score
+at a root whose table is in the --syzygy folder, where 0 is the tables' draw), or else the
+search's own centipawns, which alone the model is fitted to: the others are certain results.
 
 The model: for a position of score s (centipawns, side to move) the win rate is
 1 / (1 + exp(-(s - a) / b)) and the loss rate 1 / (1 + exp(-(-s - a) / b)); the draw rate is the
-rest. a and b are cubics in t, a measure of the game's phase, t = (x - CENTRE) / SPAN for x the
-material left (pawn 1, knight and bishop 3, rook 5, queen 9; both sides) or the move number,
-clamped to [LOW, HIGH]. Both are fitted by maximum likelihood on the games whose index is not a
-multiple of --holdout (default 4); the one that predicts the held-out games' results better is
-kept. The table then compares, on the held-out games, the observed win, draw and loss rates of
-each score bin with the model's mean prediction for the same positions.
+rest. a and b depend on the game's phase, measured by the material left (pawn 1, knight and
+bishop 3, rook 5, queen 9; both sides) or by the move number: each is given at the knots of
+FEATURES and runs linearly between them. Both measures are fitted by maximum likelihood on the
+games whose index is not a multiple of --holdout; the one that predicts the held-out games'
+results better is kept and its tables printed as the source has them. The calibration table then
+compares, on the held-out games, the observed win, draw and loss rates of each score bin of
+50 cp with the model's mean prediction for the same positions, in the bins of at least 200
+positions, and the certain results with what became of them.
 """
 
 import argparse
@@ -241,16 +248,25 @@ def sigmoid(z):
     return 1.0 / (1.0 + math.exp(-z))
 
 
+def shaped(score_cp, power):
+    """The score as the model reads it: 100 * sign(s) * (|s| / 100) ** power, s in centipawns."""
+    s = min(max(score_cp, -4000), 4000)
+    if s == 0:
+        return 0.0
+    g = 100.0 * (abs(s) / 100.0) ** power
+    return g if s > 0 else -g
+
+
 def predict(params, score_cp, where):
-    """Win, draw and loss rates of the model (params in centipawns: a at each knot, then b at
-    each knot) at a phase (k, f), as the engine computes them."""
+    """Win, draw and loss rates of the model (params: a at each knot, then b at each knot, in
+    centipawns, then the power) at a phase (k, f), as the engine computes them."""
     k, f = where
     n = len(params) // 2
     a = max(1.0, params[k] * (1 - f) + params[k + 1] * f)
     b = max(1.0, params[n + k] * (1 - f) + params[n + k + 1] * f)
-    s = min(max(score_cp, -4000), 4000)
-    w = sigmoid((s - a) / b)
-    l = sigmoid((-s - a) / b)
+    g = shaped(score_cp, params[-1])
+    w = sigmoid((g - a) / b)
+    l = sigmoid((-g - a) / b)
     return w, 1.0 - w - l, l
 
 
@@ -266,21 +282,27 @@ def make_cells(records, feature):
         if c is None:
             c = cells[key] = [0, 0, 0]
         c[1 - r[5]] += 1
-    return [(sc / 100.0, k, f, c[0], c[1], c[2]) for (sc, (k, f)), c in cells.items()]
+    # The score in pawns, the log of its size (for the power's derivative), the phase, the counts.
+    return [(sc / 100.0, math.log(abs(sc) / 100.0) if sc else 0.0, k, f, c[0], c[1], c[2])
+            for (sc, (k, f)), c in cells.items()]
 
 
 def objective(theta, cells, total):
-    """Minus the mean log-likelihood and its gradient; theta in pawns."""
+    """Minus the mean log-likelihood and its gradient; a and b in pawns, the power last."""
     n = len(theta) // 2
+    power = theta[-1]
+    if not 0.2 <= power <= 3.0:
+        return math.inf, None
     value = 0.0
     g = [0.0] * len(theta)
-    for s, k, f, nw, nd, nl in cells:
+    for s, logs, k, f, nw, nd, nl in cells:
         a = theta[k] * (1 - f) + theta[k + 1] * f
         b = theta[n + k] * (1 - f) + theta[n + k + 1] * f
         if a <= 1e-4 or b <= 1e-4:
             return math.inf, None
-        zw = (s - a) / b
-        zl = (-s - a) / b
+        shaped_s = math.copysign(math.exp(power * logs), s) if s else 0.0
+        zw = (shaped_s - a) / b
+        zl = (-shaped_s - a) / b
         pw = sigmoid(zw)
         pl = sigmoid(zl)
         pd = 1.0 - pw - pl
@@ -296,6 +318,7 @@ def objective(theta, cells, total):
         g[k + 1] += da * f
         g[n + k] += db * (1 - f)
         g[n + k + 1] += db * f
+        g[-1] -= (cw - cl) / b * shaped_s * logs
     return value / total, [x / total for x in g]
 
 
@@ -339,10 +362,10 @@ def bfgs(func, x, iterations=500, tol=1e-10):
 def fit(records, feature):
     """The parameters (centipawns) of the fitted model and the mean log-likelihood."""
     cells = make_cells(records, feature)
-    total = sum(c[3] + c[4] + c[5] for c in cells)
+    total = sum(c[4] + c[5] + c[6] for c in cells)
     n = len(FEATURES[feature])
-    theta, f = bfgs(lambda th: objective(th, cells, total), [1.0] * n + [0.6] * n)
-    return [v * 100.0 for v in theta], -f
+    theta, f = bfgs(lambda th: objective(th, cells, total), [1.0] * n + [0.6] * n + [1.0])
+    return [v * 100.0 for v in theta[:-1]] + [theta[-1]], -f
 
 
 def mean_log_likelihood(params, records, feature):
@@ -405,13 +428,14 @@ def print_calibration(rows):
 
 def source_text(params, feature):
     n = len(params) // 2
-    name = feature.upper()
     knots = ", ".join(str(k) for k in FEATURES[feature])
     a = ", ".join(f"{v:.1f}" for v in params[:n])
-    b = ", ".join(f"{v:.1f}" for v in params[n:])
-    return (f"    static constexpr std::array<int, {n}> {name}_KNOTS{{{knots}}};\n"
+    b = ", ".join(f"{v:.1f}" for v in params[n:2 * n])
+    return (f"    // the phase: the {'material left' if feature == 'material' else 'move number'}\n"
+            f"    static constexpr std::array<int, {n}> PHASE_KNOTS{{{knots}}};\n"
             f"    static constexpr std::array<double, {n}> WIN_SCORE{{{a}}};\n"
-            f"    static constexpr std::array<double, {n}> SPREAD{{{b}}};")
+            f"    static constexpr std::array<double, {n}> SPREAD{{{b}}};\n"
+            f"    static constexpr double SCORE_POWER = {params[-1]:.4f};")
 
 
 def fit_and_report(records, holdout, features=("material", "move")):
@@ -430,7 +454,8 @@ def fit_and_report(records, holdout, features=("material", "move")):
         print(f"by {feature}: log-likelihood per position {ll:.5f} fitted, {held_ll:.5f} held out "
               f"({time.monotonic() - begun:.0f} s)")
         n = len(params) // 2
-        print("  a = " + " ".join(f"{v:.1f}" for v in params[:n]) + "\n  b = " + " ".join(f"{v:.1f}" for v in params[n:]))
+        print("  a = " + " ".join(f"{v:.1f}" for v in params[:n]) + "\n  b = " +
+              " ".join(f"{v:.1f}" for v in params[n:2 * n]) + f"\n  power = {params[-1]:.4f}")
         if best is None or held_ll > best[2]:
             best = (feature, params, held_ll)
     feature, params, _ = best
@@ -447,7 +472,7 @@ def selftest(args):
     """Positions drawn from a known model with a fixed seed: the fit must find it again."""
     rng = random.Random(args.seed)
     knots = FEATURES["material"]
-    truth = [60.0 + 1.5 * k for k in knots] + [40.0 + 0.6 * k for k in knots]
+    truth = [60.0 + 1.5 * k for k in knots] + [40.0 + 0.6 * k for k in knots] + [0.8]
     records = []
     for i in range(args.positions):
         game = i // 50
@@ -483,7 +508,7 @@ def main():
     p.add_argument("--max-plies", type=int, default=400)
     p.add_argument("--syzygy", default="", help="play with the Syzygy tables of this folder")
     p.add_argument("--data", default=os.path.join(HERE, "out", "wdl-data.txt"))
-    p.add_argument("--holdout", type=int, default=4, help="games whose index is a multiple of this are held out")
+    p.add_argument("--holdout", type=int, default=2, help="games whose index is a multiple of this are held out")
     p.add_argument("--positions", type=int, default=100000, help="selftest: positions drawn")
     p.add_argument("--no-check", action="store_true", help="exit 0 even when the calibration misses")
     args = p.parse_args()

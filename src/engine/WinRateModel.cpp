@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "board/Board.h"
-#include "def/Definitions.h"
 #include "engine/SearchTypes.h"
 #include "engine/Tablebases.h"
 
@@ -18,28 +17,24 @@ constexpr double MIN_SPREAD = 1.0;
 
 }  // namespace
 
-int WinRateModel::material(const Board& board) {
-    using D = Definitions;
-    const auto both = [&](int white) { return board.listFor(white).count + board.listFor(-white).count; };
-    return both(D::W_PAWN) + 3 * (both(D::W_KNIGHT) + both(D::W_BISHOP)) + 5 * both(D::W_ROOK) +
-           9 * both(D::W_QUEEN);
-}
+int WinRateModel::phase(const Board& board) { return board.movesFull; }
 
-WinDrawLoss WinRateModel::wdl(int score, int material, bool tablebaseRoot) {
+WinDrawLoss WinRateModel::wdl(int score, int phase, bool tablebaseRoot) {
     if (score >= Tablebases::WIN_THRESHOLD) return {1000, 0, 0};
     if (score <= -Tablebases::WIN_THRESHOLD) return {0, 0, 1000};
     if (tablebaseRoot && score == 0) return {0, 1000, 0};
 
     // The knots' segment and the way along it.
-    const int x = std::clamp(material, MATERIAL_KNOTS.front(), MATERIAL_KNOTS.back());
+    const int x = std::clamp(phase, PHASE_KNOTS.front(), PHASE_KNOTS.back());
     std::size_t k = 0;
-    while (k + 2 < MATERIAL_KNOTS.size() && x >= MATERIAL_KNOTS[k + 1]) ++k;
-    const double f = static_cast<double>(x - MATERIAL_KNOTS[k]) / (MATERIAL_KNOTS[k + 1] - MATERIAL_KNOTS[k]);
+    while (k + 2 < PHASE_KNOTS.size() && x >= PHASE_KNOTS[k + 1]) ++k;
+    const double f = static_cast<double>(x - PHASE_KNOTS[k]) / (PHASE_KNOTS[k + 1] - PHASE_KNOTS[k]);
     const double a = std::max(MIN_WIN_SCORE, WIN_SCORE[k] * (1 - f) + WIN_SCORE[k + 1] * f);
     const double b = std::max(MIN_SPREAD, SPREAD[k] * (1 - f) + SPREAD[k + 1] * f);
-    const double s = std::clamp(score, -SCORE_CAP, SCORE_CAP);
-    const double win = 1.0 / (1.0 + std::exp(-(s - a) / b));
-    const double loss = 1.0 / (1.0 + std::exp(-(-s - a) / b));
+    const int s = std::clamp(score, -SCORE_CAP, SCORE_CAP);
+    const double g = std::copysign(100.0 * std::pow(std::abs(s) / 100.0, SCORE_POWER), s);
+    const double win = 1.0 / (1.0 + std::exp(-(g - a) / b));
+    const double loss = 1.0 / (1.0 + std::exp(-(-g - a) / b));
     // win + loss < 1, so the two rounded shares leave the draw share at 0 or more.
     WinDrawLoss shares;
     shares.win = static_cast<int>(std::lround(win * 1000.0));

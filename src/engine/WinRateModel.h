@@ -11,33 +11,36 @@ struct WinDrawLoss {
     int loss = 0;
 };
 
-// Varnolt's own win-draw-loss model: for a score s in centipawns the win rate is
-// 1 / (1 + exp(-(s - a) / b)) and the loss rate that of -s; the draw rate is the rest, and a > 0
-// keeps it positive. a (the score that wins half the games) and b (how slowly the rate turns)
-// depend on the material left: they are given at the knots below and run linearly between them.
-// They were fitted by maximum likelihood to Varnolt's self-play games, and checked on games held
-// out of the fit:
+// Varnolt's own win-draw-loss model. For a score s in centipawns, read as
+// g = 100 sign(s) (|s| / 100)^SCORE_POWER, the win rate is 1 / (1 + exp(-(g - a) / b)) and the
+// loss rate that of -g; the draw rate is the rest, which a > 0 keeps positive. a (where the win
+// rate reaches one half) and b (how slowly it gets there) depend on the phase of the game, here
+// the move number: they are given at the knots below and run linearly between them, and outside
+// the first and last knot the knot's values hold. They were fitted by maximum likelihood to 4000
+// of 8000 self-play games at 20000 nodes a move, with the 5-piece Syzygy tables, and checked on
+// the other 4000:
 //
-//     python3 bench/wdl_fit.py play --games 8000 --nodes 20000 --concurrency 6
+//     python3 bench/wdl_fit.py play --games 8000 --nodes 20000 --concurrency 6 --syzygy ../shared/data/syzygy
 //
-// which prints these tables (the move number as the phase, tried the same way, predicted the
-// held-out games less well).
+// which prints these tables and the calibration table ("wdl_fit.py fit" fits the positions a run
+// wrote again). The material left, tried as the phase the same way, predicted the held-out games
+// less well.
 //
 // Mate scores and the endgame tables' results are certain, whatever the model says: a mate or a
 // tablebase win for the side to move is 1000 0 0, a mate or a tablebase loss against it 0 0 1000,
 // and a root the tables call drawn 0 1000 0. A pure function: nothing is allocated or kept.
 class WinRateModel {
 public:
-    // Material is counted for both sides, pawn 1, knight and bishop 3, rook 5, queen 9: 78 at
-    // the start. Below the first knot and above the last, the knot's values hold.
-    static constexpr std::array<int, 13> MATERIAL_KNOTS{3, 5, 7, 9, 11, 14, 18, 24, 32, 42, 54, 66, 78};
-    static constexpr std::array<double, 13> WIN_SCORE{611.2, 422.3, 371.0, 594.6, 285.9, 280.7, 125.5, 146.0, 112.0, 98.6, 87.9, 83.9, 73.7};
-    static constexpr std::array<double, 13> SPREAD{224.5, 196.6, 124.6, 287.3, 112.9, 133.3, 106.7, 128.0, 144.5, 129.4, 150.1, 176.3, 159.2};
+    static constexpr std::array<int, 13> PHASE_KNOTS{8, 14, 20, 26, 32, 40, 50, 60, 72, 86, 100, 120, 150};
+    static constexpr std::array<double, 13> WIN_SCORE{74.0, 73.3, 71.8, 78.9, 88.3, 103.2, 129.1, 166.2, 216.3, 247.7, 306.5, 372.7, 307.7};
+    static constexpr std::array<double, 13> SPREAD{172.0, 159.7, 137.0, 132.9, 127.1, 119.1, 105.8, 98.8, 109.2, 103.3, 110.9, 97.3, 86.3};
+    static constexpr double SCORE_POWER = 0.9441;
 
-    static int material(const Board& board);
+    // The phase the model reads: the full-move number of the position.
+    static int phase(const Board& board);
     // The chances at `score` (the search's score for the side to move, mate and tablebase scores
-    // included) with `material` on the board; `tablebaseRoot` when the score is the tables'
-    // verdict on the root, where 0 is a draw. win + draw + loss is always 1000; the win share
-    // never falls and the loss share never rises as the score rises.
-    static WinDrawLoss wdl(int score, int material, bool tablebaseRoot = false);
+    // included) in `phase`; `tablebaseRoot` when the score is the tables' verdict on the root,
+    // where 0 is a draw. win + draw + loss is always 1000; the win share never falls and the loss
+    // share never rises as the score rises.
+    static WinDrawLoss wdl(int score, int phase, bool tablebaseRoot = false);
 };

@@ -45,7 +45,7 @@ void TextHost::reportLine(const LineReport& report) {
         std::cout << lineText(report) << std::endl;
         return;
     }
-    const WinDrawLoss chances = WinRateModel::wdl(report.line.eval, rootMaterial, report.tablebaseRoot);
+    const WinDrawLoss chances = WinRateModel::wdl(report.line.eval, rootPhase, report.tablebaseRoot);
     std::cout << lineText(report, &chances) << std::endl;
 }
 

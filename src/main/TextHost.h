@@ -21,8 +21,8 @@ public:
     static std::string extrasText(const ExtrasReport& report);
     static std::string currmoveText(const CurrmoveReport& report);
 
-    // UCI_ShowWDL: the lines carry the model's chances at their score, for a root with
-    // `rootMaterial` (WinRateModel::material), which the front end sets before each search.
+    // UCI_ShowWDL: the lines carry the model's chances at their score, in the root's phase
+    // (WinRateModel::phase), which the front end sets before each search.
     bool showWdl = false;
-    int rootMaterial = 0;
+    int rootPhase = 0;
 };

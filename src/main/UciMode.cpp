@@ -539,7 +539,7 @@ void UciMode::go(const std::string& line) {
     bool ponderhitReceived = false;
     if (searched) {
         try {
-            host.rootMaterial = WinRateModel::material(board);
+            host.rootPhase = WinRateModel::phase(board);
             searchedResult = &engine.search(board, search);
             // "quit" during the search: no answer, the program ends.
             if (searchedResult->quitReceived) Uci::endProgram();
