@@ -23,9 +23,10 @@ table's result (a win or loss from 29000 centipawns on, met anywhere in the sear
 at a root whose table is in the --syzygy folder, where 0 is the tables' draw), or else the
 search's own centipawns, which alone the model is fitted to: the others are certain results.
 
-The model: for a position of score s (centipawns, side to move) the win rate is
-1 / (1 + exp(-(s - a) / b)) and the loss rate 1 / (1 + exp(-(-s - a) / b)); the draw rate is the
-rest. a and b depend on the game's phase, measured by the material left (pawn 1, knight and
+The model: for a position of score s (centipawns, side to move), read as
+g = 100 sign(s) (|s| / 100)^p, the win rate is 1 / (1 + exp(-(g - a - t) / b)) and the loss rate
+1 / (1 + exp(-(-g - a + t) / b)); the draw rate is the rest. The power p and the tempo t are one
+number each; a and b depend on the game's phase, measured by the material left (pawn 1, knight and
 bishop 3, rook 5, queen 9; both sides) or by the move number: each is given at the knots of
 FEATURES and runs linearly between them. Both measures are fitted by maximum likelihood on the
 games whose index is not a multiple of --holdout; the one that predicts the held-out games'
@@ -259,14 +260,16 @@ def shaped(score_cp, power):
 
 def predict(params, score_cp, where):
     """Win, draw and loss rates of the model (params: a at each knot, then b at each knot, in
-    centipawns, then the power) at a phase (k, f), as the engine computes them."""
+    centipawns, then the power and the tempo in centipawns) at a phase (k, f), as the engine
+    computes them."""
     k, f = where
-    n = len(params) // 2
+    n = (len(params) - 2) // 2
     a = max(1.0, params[k] * (1 - f) + params[k + 1] * f)
     b = max(1.0, params[n + k] * (1 - f) + params[n + k + 1] * f)
-    g = shaped(score_cp, params[-1])
-    w = sigmoid((g - a) / b)
-    l = sigmoid((-g - a) / b)
+    g = shaped(score_cp, params[-2])
+    tempo = params[-1]
+    w = sigmoid((g - a - tempo) / b)
+    l = sigmoid((-g - a + tempo) / b)
     return w, 1.0 - w - l, l
 
 
@@ -288,9 +291,10 @@ def make_cells(records, feature):
 
 
 def objective(theta, cells, total):
-    """Minus the mean log-likelihood and its gradient; a and b in pawns, the power last."""
-    n = len(theta) // 2
-    power = theta[-1]
+    """Minus the mean log-likelihood and its gradient; a, b and the tempo in pawns, the power
+    next to last."""
+    n = (len(theta) - 2) // 2
+    power, tempo = theta[-2], theta[-1]
     if not 0.2 <= power <= 3.0:
         return math.inf, None
     value = 0.0
@@ -301,8 +305,8 @@ def objective(theta, cells, total):
         if a <= 1e-4 or b <= 1e-4:
             return math.inf, None
         shaped_s = math.copysign(math.exp(power * logs), s) if s else 0.0
-        zw = (shaped_s - a) / b
-        zl = (-shaped_s - a) / b
+        zw = (shaped_s - a - tempo) / b
+        zl = (-shaped_s - a + tempo) / b
         pw = sigmoid(zw)
         pl = sigmoid(zl)
         pd = 1.0 - pw - pl
@@ -318,7 +322,8 @@ def objective(theta, cells, total):
         g[k + 1] += da * f
         g[n + k] += db * (1 - f)
         g[n + k + 1] += db * f
-        g[-1] -= (cw - cl) / b * shaped_s * logs
+        g[-2] -= (cw - cl) / b * shaped_s * logs
+        g[-1] += (cw - cl) / b
     return value / total, [x / total for x in g]
 
 
@@ -364,8 +369,8 @@ def fit(records, feature):
     cells = make_cells(records, feature)
     total = sum(c[4] + c[5] + c[6] for c in cells)
     n = len(FEATURES[feature])
-    theta, f = bfgs(lambda th: objective(th, cells, total), [1.0] * n + [0.6] * n + [1.0])
-    return [v * 100.0 for v in theta[:-1]] + [theta[-1]], -f
+    theta, f = bfgs(lambda th: objective(th, cells, total), [1.0] * n + [0.6] * n + [1.0, 0.0])
+    return [v * 100.0 for v in theta[:2 * n]] + [theta[-2], theta[-1] * 100.0], -f
 
 
 def mean_log_likelihood(params, records, feature):
@@ -427,7 +432,7 @@ def print_calibration(rows):
 
 
 def source_text(params, feature):
-    n = len(params) // 2
+    n = (len(params) - 2) // 2
     knots = ", ".join(str(k) for k in FEATURES[feature])
     a = ", ".join(f"{v:.1f}" for v in params[:n])
     b = ", ".join(f"{v:.1f}" for v in params[n:2 * n])
@@ -435,7 +440,8 @@ def source_text(params, feature):
             f"    static constexpr std::array<int, {n}> PHASE_KNOTS{{{knots}}};\n"
             f"    static constexpr std::array<double, {n}> WIN_SCORE{{{a}}};\n"
             f"    static constexpr std::array<double, {n}> SPREAD{{{b}}};\n"
-            f"    static constexpr double SCORE_POWER = {params[-1]:.4f};")
+            f"    static constexpr double SCORE_POWER = {params[-2]:.4f};\n"
+            f"    static constexpr double TEMPO = {params[-1]:.2f};")
 
 
 def fit_and_report(records, holdout, features=("material", "move")):
@@ -453,9 +459,10 @@ def fit_and_report(records, holdout, features=("material", "move")):
         held_ll = mean_log_likelihood(params, held, feature)
         print(f"by {feature}: log-likelihood per position {ll:.5f} fitted, {held_ll:.5f} held out "
               f"({time.monotonic() - begun:.0f} s)")
-        n = len(params) // 2
+        n = (len(params) - 2) // 2
         print("  a = " + " ".join(f"{v:.1f}" for v in params[:n]) + "\n  b = " +
-              " ".join(f"{v:.1f}" for v in params[n:2 * n]) + f"\n  power = {params[-1]:.4f}")
+              " ".join(f"{v:.1f}" for v in params[n:2 * n]) +
+              f"\n  power = {params[-2]:.4f}, tempo = {params[-1]:.2f}")
         if best is None or held_ll > best[2]:
             best = (feature, params, held_ll)
     feature, params, _ = best
@@ -472,7 +479,7 @@ def selftest(args):
     """Positions drawn from a known model with a fixed seed: the fit must find it again."""
     rng = random.Random(args.seed)
     knots = FEATURES["material"]
-    truth = [60.0 + 1.5 * k for k in knots] + [40.0 + 0.6 * k for k in knots] + [0.8]
+    truth = [60.0 + 1.5 * k for k in knots] + [40.0 + 0.6 * k for k in knots] + [0.8, 8.0]
     records = []
     for i in range(args.positions):
         game = i // 50

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "board/Board.h"
@@ -20,8 +21,8 @@ std::string text(const WinDrawLoss& c) {
 
 // Every phase (below, at and past the knots' range) and every score the search gives short of
 // a mate or a table's result: the shares are permille that add up to 1000, the win share never
-// falls and the loss share never rises as the score rises, and a score and its negative mirror
-// each other.
+// falls and the loss share never rises as the score rises, and a score and its negative nearly
+// mirror each other (the move in hand tips them a little).
 TEST(WinRateModelTest, SharesAddUpAndFollowTheScore) {
     for (int phase = 0; phase <= WinRateModel::PHASE_KNOTS.back() + 20; ++phase) {
         SCOPED_TRACE(phase);
@@ -35,8 +36,7 @@ TEST(WinRateModelTest, SharesAddUpAndFollowTheScore) {
             ASSERT_GE(c.win, before.win) << score;
             ASSERT_LE(c.loss, before.loss) << score;
             const WinDrawLoss mirrored = WinRateModel::wdl(-score, phase);
-            ASSERT_EQ(c.win, mirrored.loss) << score;
-            ASSERT_EQ(c.draw, mirrored.draw) << score;
+            ASSERT_LE(std::abs(c.win - mirrored.loss), 20) << score;
             before = c;
         }
         // An even score is no certain result, and a big one all but decides the game.

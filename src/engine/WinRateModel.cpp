@@ -33,9 +33,9 @@ WinDrawLoss WinRateModel::wdl(int score, int phase, bool tablebaseRoot) {
     const double b = std::max(MIN_SPREAD, SPREAD[k] * (1 - f) + SPREAD[k + 1] * f);
     const int s = std::clamp(score, -SCORE_CAP, SCORE_CAP);
     const double g = std::copysign(100.0 * std::pow(std::abs(s) / 100.0, SCORE_POWER), s);
-    const double win = 1.0 / (1.0 + std::exp(-(g - a) / b));
-    const double loss = 1.0 / (1.0 + std::exp(-(-g - a) / b));
-    // win + loss < 1, so the two rounded shares leave the draw share at 0 or more.
+    const double win = 1.0 / (1.0 + std::exp(-(g - a - TEMPO) / b));
+    const double loss = 1.0 / (1.0 + std::exp(-(-g - a + TEMPO) / b));
+    // win + loss < 1 (as a > 0), so the two rounded shares leave the draw share at 0 or more.
     WinDrawLoss shares;
     shares.win = static_cast<int>(std::lround(win * 1000.0));
     shares.loss = static_cast<int>(std::lround(loss * 1000.0));

@@ -12,9 +12,11 @@ struct WinDrawLoss {
 };
 
 // Varnolt's own win-draw-loss model. For a score s in centipawns, read as
-// g = 100 sign(s) (|s| / 100)^SCORE_POWER, the win rate is 1 / (1 + exp(-(g - a) / b)) and the
-// loss rate that of -g; the draw rate is the rest, which a > 0 keeps positive. a (where the win
-// rate reaches one half) and b (how slowly it gets there) depend on the phase of the game, here
+// g = 100 sign(s) (|s| / 100)^SCORE_POWER, the win rate is 1 / (1 + exp(-(g - a - TEMPO) / b))
+// and the loss rate 1 / (1 + exp(-(-g - a + TEMPO) / b)); the draw rate is the rest, which a > 0
+// keeps positive. TEMPO is the few centipawns by which a score overstates the side to move's
+// chances: its win and loss rates are not quite mirror images. a (where the win rate reaches one
+// half, give or take the tempo) and b (how slowly it gets there) depend on the phase, here
 // the move number: they are given at the knots below and run linearly between them, and outside
 // the first and last knot the knot's values hold. They were fitted by maximum likelihood to 4000
 // of 8000 self-play games at 20000 nodes a move, with the 5-piece Syzygy tables, and checked on
@@ -32,9 +34,10 @@ struct WinDrawLoss {
 class WinRateModel {
 public:
     static constexpr std::array<int, 13> PHASE_KNOTS{8, 14, 20, 26, 32, 40, 50, 60, 72, 86, 100, 120, 150};
-    static constexpr std::array<double, 13> WIN_SCORE{74.0, 73.3, 71.8, 78.9, 88.3, 103.2, 129.1, 166.2, 216.3, 247.7, 306.5, 372.7, 307.7};
-    static constexpr std::array<double, 13> SPREAD{172.0, 159.7, 137.0, 132.9, 127.1, 119.1, 105.8, 98.8, 109.2, 103.3, 110.9, 97.3, 86.3};
-    static constexpr double SCORE_POWER = 0.9441;
+    static constexpr std::array<double, 13> WIN_SCORE{73.9, 73.2, 71.7, 78.8, 88.2, 103.2, 129.0, 166.2, 216.2, 247.6, 306.4, 372.5, 308.3};
+    static constexpr std::array<double, 13> SPREAD{171.8, 159.6, 136.9, 132.8, 127.0, 119.0, 105.7, 98.7, 109.1, 103.3, 110.9, 97.2, 86.6};
+    static constexpr double SCORE_POWER = 0.9439;
+    static constexpr double TEMPO = 3.13;
 
     // The phase the model reads: the full-move number of the position.
     static int phase(const Board& board);
