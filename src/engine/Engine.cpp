@@ -188,7 +188,7 @@ const SearchResult& Engine::search(Board& board, const Limits& given) {
             main->takeLine(deeper);
             const SearchResult& taken = main->result();
             host.reportLine({taken.best, taken.completedDepth, 0, main->reportedNodes(),
-                             TimeControl::now() - taken.startTime});
+                             TimeControl::now() - taken.startTime, taken.tablebaseRoot});
         }
     }
     main->finishResult();

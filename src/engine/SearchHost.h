@@ -14,6 +14,8 @@ struct LineReport {
     int multipv;
     std::int64_t nodes;    // every thread's so far
     std::int64_t elapsed;  // milliseconds since the search started
+    // The score is the endgame tables' verdict on the root (a draw scores 0), not the search's.
+    bool tablebaseRoot = false;
 };
 
 // What hosts show beside the lines, just before them.

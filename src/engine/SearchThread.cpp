@@ -249,7 +249,8 @@ void SearchThread::publishStopTime() const {
 
 // The line of a completed iteration, with every thread's nodes so far.
 void SearchThread::reportLine(const LineEval& line, int multipv) {
-    host->reportLine({line, current_depth, multipv, reportedNodes(), TimeControl::now() - timeControl.startTime()});
+    host->reportLine(
+        {line, current_depth, multipv, reportedNodes(), TimeControl::now() - timeControl.startTime(), tbRoot});
 }
 
 // What hosts show beside the lines, just before them: the deepest ply and how full the table is.
@@ -307,6 +308,7 @@ const SearchResult& SearchThread::think(Board& board, const Limits& limits) {
     tbPieces = tablebases != nullptr ? tablebases->probePieces() : 0;
     tbProbeDepth = tablebases != nullptr ? tablebases->probeDepth() : 0;
     tbRoot = limits.tablebaseRoot;
+    result_.tablebaseRoot = tbRoot;
     tbRootScore = limits.tablebaseScore;
     tbHits.store(0, std::memory_order_relaxed);
 

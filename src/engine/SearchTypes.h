@@ -98,6 +98,8 @@ struct SearchResult {
     // Every thread's nodes, and their endgame-table probes.
     std::int64_t nodes = 0;
     std::int64_t tbHits = 0;
+    // The endgame tables ranked the root: the scores are their verdict (see Limits).
+    bool tablebaseRoot = false;
     // When the search started (TimeControl::now) and the milliseconds its clock gave the move.
     std::int64_t startTime = 0;
     int budget = 0;

@@ -16,6 +16,7 @@
 #include "def/Definitions.h"
 #include "def/Text.h"
 #include "engine/TimeControl.h"
+#include "engine/WinRateModel.h"
 #include "main/Book.h"
 #include "main/ConsoleBoard.h"
 #include "main/Settings.h"
@@ -177,6 +178,7 @@ void UciMode::printUciAnswer() {
     printLine("option name Skill Level type spin default " + std::to_string(Strength::SKILL_MAX) + " min " +
               std::to_string(Strength::SKILL_MIN) + " max " + std::to_string(Strength::SKILL_MAX));
     printLine("option name Debug Log File type string default <empty>");
+    printLine("option name UCI_ShowWDL type check default false");
     printLine("uciok");
 }
 
@@ -338,6 +340,8 @@ void UciMode::setOption(const std::string& line) {
             settings.getTablebases().setRule50(optionCheck("Syzygy50MoveRule", value));
         } else if (Text::sameName(name, "SyzygyProbeLimit")) {
             settings.getTablebases().setProbeLimit(optionNumber(value));
+        } else if (Text::sameName(name, "UCI_ShowWDL")) {
+            host.showWdl = optionCheck("UCI_ShowWDL", value);
         } else if (Text::sameName(name, "Clear Hash")) {
             settings.clearHash();
             // A fresh program's search: nothing of the last one is left.
@@ -536,8 +540,10 @@ void UciMode::perft(const std::string& depthText) {
     printLine("Nodes searched: " + std::to_string(total));
 }
 
-std::string UciMode::noMoveText(Board& board) {
-    return board.isInCheck() ? "info depth 0 score mate 0" : "info depth 0 score cp 0";
+// A position without a legal move is decided: mated is a certain loss, stalemate a certain draw.
+std::string UciMode::noMoveText() const {
+    if (board.isInCheck()) return host.showWdl ? "info depth 0 score mate 0 wdl 0 0 1000" : "info depth 0 score mate 0";
+    return host.showWdl ? "info depth 0 score cp 0 wdl 0 1000 0" : "info depth 0 score cp 0";
 }
 
 bool UciMode::bookAnswers(const GoLimits& limits) const {
@@ -639,6 +645,7 @@ void UciMode::go(const std::string& line) {
     bool ponderhitReceived = false;
     if (searched) {
         try {
+            host.rootPhase = WinRateModel::phase(board);
             searchedResult = &engine.search(board, search);
             // "quit" during the search: no answer, the program ends.
             if (searchedResult->quitReceived) Uci::endProgram();
@@ -657,7 +664,7 @@ void UciMode::go(const std::string& line) {
             // one of the lines shown.
             if (chosen >= multiPV)
                 host.reportLine({result, searchedResult->completedDepth, multiPV > 1 ? 1 : 0, searchedResult->nodes,
-                                 TimeControl::now() - searchedResult->startTime});
+                                 TimeControl::now() - searchedResult->startTime, searchedResult->tablebaseRoot});
             if (!limits.ponder && !limits.infinite && !stopReceived && (search.clockGiven || search.movetime != 0))
                 waitLikeASearch(*searchedResult);
         }
@@ -668,7 +675,7 @@ void UciMode::go(const std::string& line) {
     const int best = chooseMove(result, board, searched ? searchedResult : nullptr);
     // Mated or stalemated: the score the position has, as a search's last report, before the
     // answer that has no move.
-    if (best == 0) printLine(noMoveText(board));
+    if (best == 0) printLine(noMoveText());
     int reply = best == result.line[0] ? result.line[1] : 0;
     std::string answer = "bestmove 0000";
     if (best != 0) {

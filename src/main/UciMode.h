@@ -88,7 +88,7 @@ public:
     // empty line and "Nodes searched: total". No bestmove follows.
     void perft(const std::string& depthText);
     // The report of a position without a legal move: mated, or stalemate.
-    static std::string noMoveText(Board& board);
+    std::string noMoveText() const;
     // The move to play on `position`: the line's first move when it is legal there, else the
     // one-ply best move of the search just made (`searched`, nullptr for a book answer), else its
     // first root move, else the first legal move; 0 when there is none.

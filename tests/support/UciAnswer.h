@@ -29,5 +29,6 @@ inline const std::vector<std::string> UCI_ANSWER = {
     "option name UCI_AnalyseMode type check default false",
     "option name Skill Level type spin default 20 min 0 max 20",
     "option name Debug Log File type string default <empty>",
+    "option name UCI_ShowWDL type check default false",
     "uciok",
 };

@@ -57,6 +57,17 @@ TEST(TextHostTest, LineText) {
     }
 }
 
+// With UCI_ShowWDL the shares come right after the score, before the depth; the rest is as
+// without them.
+TEST(TextHostTest, LineTextWithShares) {
+    const WinDrawLoss even{182, 680, 138};
+    const WinDrawLoss won{1000, 0, 0};
+    EXPECT_EQ(TextHost::lineText({e4e5(25), 3, 0, 1234, 0}, &even),
+              "info score cp 25 wdl 182 680 138 depth 3 nodes 1234 nps 1234000 time 0 pv e2e4 e7e5 ");
+    EXPECT_EQ(TextHost::lineText({e4e5(31998), 3, 2, 1234, 0}, &won),
+              "info score mate 1 wdl 1000 0 0 depth 3 multipv 2 nodes 1234 nps 1234000 time 0 pv e2e4 e7e5 ");
+}
+
 TEST(TextHostTest, ExtrasAndCurrmoveTexts) {
     EXPECT_EQ(TextHost::extrasText({7, 12, 345}), "info depth 7 seldepth 12 hashfull 345");
     const int e2e4 = Move::createMove(D::W_PAWN, sq("e2"), sq("e4"), 0, 0, 0);
