@@ -10,7 +10,7 @@ const { Session, WEB_DIR } = require('./session.js');
 const fs = require('fs');
 
 // The answer to "uci" as the native program's tests hold it: one list for every build.
-const UCI_ANSWER = [...fs.readFileSync(path.join(__dirname, '..', '..', 'tests', 'UciAnswer.h'), 'utf8')
+const UCI_ANSWER = [...fs.readFileSync(path.join(__dirname, '..', '..', 'tests', 'support', 'UciAnswer.h'), 'utf8')
   .matchAll(/^\s+"(.*)",$/gm)].map((m) => m[1]);
 const OPTIONS = UCI_ANSWER.filter((l) => l.startsWith('option '));
 

@@ -6,8 +6,8 @@
 // to build-wasm/test-artifacts.
 //
 // Two of these need what the engine offers beyond the protocol's core: the command "eval" in UCI
-// mode (the "Why" table) and the option UCI_ShowWDL (the bar). Each is looked for in the engine
-// itself first; where the engine lacks it, that check is skipped and says so.
+// mode (the "Why" table) and the option UCI_ShowWDL (the bar). The engine is asked for both first,
+// and the run fails where it lacks either.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert');
@@ -93,6 +93,7 @@ const countMoves = (page) => page.$$eval('#moves .move', (moves) => moves.length
 test('the panels: move list, navigation, graph, Why, win-draw-loss', { timeout: 180000 }, async (t) => {
   const offers = await engineOffers();
   t.diagnostic(`the engine offers: eval in UCI mode ${offers.eval ? 'yes' : 'no'}, UCI_ShowWDL ${offers.wdl ? 'yes' : 'no'}`);
+  assert.ok(offers.eval && offers.wdl, 'the engine answers "eval" in UCI mode and has UCI_ShowWDL');
   const server = await serve(WEB_DIR);
   const browser = await launch();
   const problems = [];
@@ -153,7 +154,7 @@ test('the panels: move list, navigation, graph, Why, win-draw-loss', { timeout: 
 
     // The "Why" table of the shown position is the console's eval of its FEN, and its changes are
     // those from the position before.
-    await t.test('the Why table equals the console\'s eval', { skip: !offers.eval && 'the engine has no "eval" in UCI mode' }, async () => {
+    await t.test('the Why table equals the console\'s eval', async () => {
       await page.waitForSelector('#why:not([hidden]) tbody tr .change');
       const fen = positionAfter(game, 2).fen();
       const console = consoleEval(fen);
@@ -186,7 +187,7 @@ test('the panels: move list, navigation, graph, Why, win-draw-loss', { timeout: 
     // The win-draw-loss bar while analysing: its three parts make 100 %.
     await page.click('#analyse');
     await page.waitForFunction(() => /depth ([6-9]|\d\d)/.test(document.getElementById('analysis-stats').textContent), { timeout: 20000 });
-    await t.test('the win-draw-loss bar adds up to 100 %', { skip: !offers.wdl && 'the engine has no UCI_ShowWDL' }, async () => {
+    await t.test('the win-draw-loss bar adds up to 100 %', async () => {
       await page.waitForSelector('#wdl:not([hidden])');
       const parts = await page.$$eval('#wdl .part', (spans) => spans.map((s) => ({ percent: Number(s.dataset.percent), width: parseFloat(s.style.width) })));
       assert.strictEqual(parts.length, 3);
@@ -198,7 +199,7 @@ test('the panels: move list, navigation, graph, Why, win-draw-loss', { timeout: 
     await page.click('#analyse');
 
     // A position drawn by material: the console's one line, and the table's one row.
-    await t.test('the Why table of a draw by material', { skip: !offers.eval && 'the engine has no "eval" in UCI mode' }, async () => {
+    await t.test('the Why table of a draw by material', async () => {
       const fen = '8/8/4k3/8/8/2N1K3/8/8 w - - 0 1';
       const output = execFileSync(process.execPath, [path.join(WEB_DIR, '..', 'varnolt.js'), '-console'],
         { input: `setboard ${fen}\neval\nquit\n`, encoding: 'utf8' });
