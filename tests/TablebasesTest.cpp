@@ -143,7 +143,9 @@ TEST_F(TablebasesTest, DamagedFilesAreLeftOut) {
     const auto said = [&](const std::string& text) { return std::find(lines.begin(), lines.end(), text) != lines.end(); };
     EXPECT_TRUE(said("info string Syzygy tablebases: KQvK.rtbw left out: truncated (100 bytes)"));
     EXPECT_TRUE(said("info string Syzygy tablebases: KRvK.rtbz left out: not a Syzygy table"));
-    EXPECT_TRUE(said("info string Syzygy tablebases: KBNvK.rtbw left out: damaged"));
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+        return l.rfind("info string Syzygy tablebases: KBNvK.rtbw left out: damaged (", 0) == 0;
+    })) << ::testing::PrintToString(lines);
     EXPECT_EQ(lines.back(),
               "info string Syzygy tablebases: 4 tables (5 with DTZ) of up to 3 pieces found in " + dir.path);
     for (const char* fen : {"k7/8/8/8/8/8/8/4KQ2 w - - 0 1", "8/8/8/4k3/8/8/8/R3K3 b - - 0 1",
@@ -161,10 +163,97 @@ TEST_F(TablebasesTest, DamagedFilesAreLeftOut) {
     EXPECT_EQ(tb.probeWdl(board), Tablebases::FAILED);
 }
 
-// One byte changed in KRvK's WDL file (found by the fuzzer): the library's decoder then reads
-// outside its data, and whether it crashes depends on what the memory held before, so that a trial
-// in a child process alone passed the table and the engine's own first probe crashed. Loaded the
-// way the child rehearsed it, the table is probed without a crash, whatever the probes before.
+// Each kind of damage to the structure the library relies on, made in KQvK's WDL file, is named
+// when the file is left out; the other tables load, and probing the material of the one left out
+// fails without a crash. The file: flags at 4, then the order and pieces of the two sides (low and
+// high four bits) at 5 to 8; the first side's part is a constant (flags 0x80 and the value at 10
+// and 11), the second's decoding header at 12: block size, index spacing, padding blocks, the block
+// count at 16, the longest and shortest code at 20 and 21, the first symbol of each of the seven
+// lengths from 22, the symbol count at 36 and the symbols from 38, three bytes each.
+TEST_F(TablebasesTest, StructureFaultsAreNamed) {
+    REQUIRE_TABLES();
+    struct Damage {
+        std::vector<std::pair<int, int>> bytes;  // offset, new value
+        const char* fault;
+    };
+    const Damage cases[] = {
+        {{{4, 0x30}}, "one side to move missing"},
+        {{{5, 0x0f}}, "group order out of range"},
+        {{{6, 0xe9}}, "pieces do not match the name"},
+        {{{6, 0xe5}}, "pieces do not match the name"},
+        {{{11, 0x05}}, "value out of range"},
+        {{{14, 0x00}}, "block layout out of range"},
+        {{{17, 0xff}, {18, 0xff}}, "tables run past the end of the file"},
+        {{{21, 0x09}}, "code lengths out of range"},
+        {{{36, 0x00}, {37, 0x10}}, "symbol count out of range"},
+        {{{22, 0xff}, {23, 0xff}}, "decoding table out of range"},
+        {{{36, 0x05}}, "symbol out of range"},
+        {{{38, 0x00}, {39, 0x00}, {40, 0x00}}, "symbol pairs loop"},
+        {{{38, 0xa0}, {39, 0x1f}, {40, 0x00}}, "symbol pair out of range"},
+        {{{38, 0x09}, {39, 0xf0}, {40, 0xff}}, "value out of range"},
+    };
+    for (const Damage& damage : cases) {
+        SCOPED_TRACE(damage.fault);
+        TempDir dir;
+        for (const char* name : {"KQvK.rtbw", "KQvK.rtbz", "KRvK.rtbw", "KRvK.rtbz"}) {
+            fs::copy_file(fs::path(tablePath()) / name, fs::path(dir.path) / name);
+            fs::permissions(fs::path(dir.path) / name, fs::perms::owner_write, fs::perm_options::add);
+        }
+        {
+            std::fstream f((fs::path(dir.path) / "KQvK.rtbw").string(), std::ios::in | std::ios::out | std::ios::binary);
+            for (const auto& [offset, value] : damage.bytes) {
+                f.seekp(offset);
+                f.put(static_cast<char>(value));
+            }
+        }
+        EXPECT_EQ(tb.load(dir.path),
+                  (std::vector<std::string>{
+                      std::string("info string Syzygy tablebases: KQvK.rtbw left out: damaged (") + damage.fault + ")",
+                      "info string Syzygy tablebases: 1 tables (2 with DTZ) of up to 3 pieces found in " + dir.path}));
+        Board board;
+        board.inputFen("k7/8/8/8/8/8/8/4KQ2 w - - 0 1");
+        EXPECT_EQ(tb.probeWdl(board), Tablebases::FAILED);
+        board.inputFen("8/8/8/4k3/8/8/8/R3K3 b - - 0 1");
+        EXPECT_EQ(tb.probeWdl(board), Tablebases::LOSS);
+    }
+}
+
+// The checksums: every test table is whole, and one byte changed anywhere (its data, its header,
+// the checksum itself) makes its file damaged, and only that one; a missing folder is a failure.
+TEST_F(TablebasesTest, VerifyFindsAChangedByte) {
+    REQUIRE_TABLES();
+    int failures = -1;
+    std::vector<std::string> lines = Tablebases::verify({tablePath()}, failures);
+    EXPECT_EQ(failures, 0);
+    ASSERT_EQ(lines.size(), 81u);
+    EXPECT_EQ(lines[0], (fs::path(tablePath()) / "KBBvK.rtbw").string() + " ok");
+    EXPECT_EQ(lines.back(), "80 table files: 80 ok, 0 damaged");
+    for (const int offset : {5, 1000, 3400 - 8}) {
+        SCOPED_TRACE(offset);
+        TempDir dir;
+        for (const char* name : {"KRvKR.rtbw", "KRvKR.rtbz"}) fs::copy_file(fs::path(tablePath()) / name, fs::path(dir.path) / name);
+        const fs::path file = fs::path(dir.path) / "KRvKR.rtbz";  // 3408 bytes, its checksum from 3392
+        fs::permissions(file, fs::perms::owner_write, fs::perm_options::add);
+        {
+            std::fstream f(file.string(), std::ios::in | std::ios::out | std::ios::binary);
+            f.seekg(offset);
+            const int old = f.get();
+            f.seekp(offset);
+            f.put(static_cast<char>(old ^ 0x01));
+        }
+        const std::string missing = dir.path + "/none";
+        lines = Tablebases::verify({dir.path, missing}, failures);
+        EXPECT_EQ(lines, (std::vector<std::string>{(fs::path(dir.path) / "KRvKR.rtbw").string() + " ok",
+                                                   file.string() + " damaged", "no folder " + missing,
+                                                   "2 table files: 1 ok, 1 damaged"}));
+        EXPECT_EQ(failures, 2);
+    }
+}
+
+// One byte changed in KRvK's WDL file (found by the fuzzer): a symbol pair naming a symbol that does
+// not exist, which made the library's decoder read outside the table's data. The structure check
+// leaves the file out, and loading and probing again and again, whatever the probes before,
+// crashes nothing.
 TEST_F(TablebasesTest, TableDecodedOutsideItsDataDoesNotCrash) {
     REQUIRE_TABLES();
     TempDir dir;
@@ -182,6 +271,7 @@ TEST_F(TablebasesTest, TableDecodedOutsideItsDataDoesNotCrash) {
         SCOPED_TRACE(round);
         const std::vector<std::string> lines = tb.load(dir.path);
         ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.front(), "info string Syzygy tablebases: KRvK.rtbw left out: damaged (symbol pair out of range)");
         for (const char* fen : {"8/8/8/4k3/8/8/8/R3K3 b - - 0 1", "k7/8/8/8/8/8/8/4KQ2 w - - 0 1",
                                 "8/8/3k4/8/8/8/1R6/6K1 w - - 0 1", "7k/8/8/8/8/8/8/KBN5 w - - 0 1"}) {
             SCOPED_TRACE(fen);
