@@ -607,3 +607,40 @@ TEST(TablebasesProgramTest, OptionsAndSearch) {
 }
 
 }  // namespace
+
+// "varnolt tbverify FOLDER ..." and the console's "tbverify": a line for each table file and the
+// total; the command line's exit status says whether every file is whole. No library needed.
+TEST(TablebasesProgramTest, VerifyFromTheCommandLineAndTheConsole) {
+    if (!fs::exists(fs::path(tablePath()) / "KQvK.rtbw"))
+        GTEST_SKIP() << "no Syzygy test tables at " << tablePath() << " (set VARNOLT_SYZYGY_PATH)";
+    TempDir dir;
+    const fs::path tables = fs::path(dir.path) / "tables";
+    fs::create_directories(tables);
+    for (const char* name : {"KQvK.rtbw", "KQvK.rtbz"}) fs::copy_file(fs::path(tablePath()) / name, tables / name);
+    const auto run = [&](const std::vector<std::string>& args, const std::string& input) {
+        EngineProcess program(VARNOLT_BINARY, args, dir.path);
+        program.sendRaw(input);
+        program.closeInput();
+        const std::optional<int> status = program.waitExit(60000);
+        return std::pair{status, program.pendingOutput()};
+    };
+    const std::string wdl = (tables / "KQvK.rtbw").string(), dtz = (tables / "KQvK.rtbz").string();
+    EXPECT_EQ(run({"tbverify", tables.string()}, ""),
+              std::pair(std::optional<int>(0), wdl + " ok\n" + dtz + " ok\n2 table files: 2 ok, 0 damaged\n"));
+    // Without a folder: the working folder, which holds none.
+    EXPECT_EQ(run({"tbverify"}, ""), std::pair(std::optional<int>(0), std::string("0 table files: 0 ok, 0 damaged\n")));
+    fs::permissions(tables / "KQvK.rtbz", fs::perms::owner_write, fs::perm_options::add);
+    {
+        std::fstream f((tables / "KQvK.rtbz").string(), std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(3000);
+        f.put('\x5a');
+    }
+    EXPECT_EQ(run({"tbverify", tables.string(), "missing"}, ""),
+              std::pair(std::optional<int>(1), wdl + " ok\n" + dtz + " damaged\nno folder missing\n" +
+                                                   "2 table files: 1 ok, 1 damaged\n"));
+    const auto [status, out] = run({"-console"}, "tbpath " + tables.string() + "\ntbverify\ntbverify missing\nquit\n");
+    EXPECT_EQ(status, std::optional<int>(0));
+    for (const std::string& line : {wdl + " ok\n", dtz + " damaged\n", std::string("2 table files: 1 ok, 1 damaged\n"),
+                                    std::string("no folder missing\n0 table files: 0 ok, 0 damaged\n")})
+        EXPECT_NE(out.find(line), std::string::npos) << line << out;
+}

@@ -256,7 +256,7 @@ bool quietPosition(const std::string& material, std::mt19937& random, bool white
 }
 
 // Positions drawn for each table while it is prepared, at most.
-constexpr int PREPARING_DRAWS = 64;
+constexpr int PREPARING_DRAWS = 512;
 // Root probes of won or lost positions made for a DTZ table.
 constexpr int PREPARING_ROOT_PROBES = 4;
 
