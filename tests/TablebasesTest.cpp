@@ -163,58 +163,70 @@ TEST_F(TablebasesTest, DamagedFilesAreLeftOut) {
     EXPECT_EQ(tb.probeWdl(board), Tablebases::FAILED);
 }
 
-// Each kind of damage to the structure the library relies on, made in KQvK's WDL file, is named
-// when the file is left out; the other tables load, and probing the material of the one left out
-// fails without a crash. The file: flags at 4, then the order and pieces of the two sides (low and
-// high four bits) at 5 to 8; the first side's part is a constant (flags 0x80 and the value at 10
-// and 11), the second's decoding header at 12: block size, index spacing, padding blocks, the block
-// count at 16, the longest and shortest code at 20 and 21, the first symbol of each of the seven
-// lengths from 22, the symbol count at 36 and the symbols from 38, three bytes each.
+// Each kind of damage to the structure the library relies on is named when the file is left out;
+// the other tables load, and probing the material of the one left out fails without a crash.
+// KQvK's WDL file: flags at 4, then the order and pieces of the two sides (low and high four bits)
+// at 5 to 8; the first side's part is a constant (flags 0x80 and the value at 10 and 11), the
+// second's decoding header at 12: block size, index spacing, padding blocks, the block count at
+// 16, the longest and shortest code at 20 and 21, the first symbol of each of the seven lengths
+// from 22, the symbol count at 36 and the symbols from 38, three bytes each. KRvKR's DTZ file maps
+// its symbol values to distances: the first of its four maps, of four entries, at 412.
 TEST_F(TablebasesTest, StructureFaultsAreNamed) {
     REQUIRE_TABLES();
     struct Damage {
+        const char* file;
         std::vector<std::pair<int, int>> bytes;  // offset, new value
         const char* fault;
     };
     const Damage cases[] = {
-        {{{4, 0x30}}, "one side to move missing"},
-        {{{5, 0x0f}}, "group order out of range"},
-        {{{6, 0xe9}}, "pieces do not match the name"},
-        {{{6, 0xe5}}, "pieces do not match the name"},
-        {{{11, 0x05}}, "value out of range"},
-        {{{14, 0x00}}, "block layout out of range"},
-        {{{17, 0xff}, {18, 0xff}}, "tables run past the end of the file"},
-        {{{21, 0x09}}, "code lengths out of range"},
-        {{{36, 0x00}, {37, 0x10}}, "symbol count out of range"},
-        {{{22, 0xff}, {23, 0xff}}, "decoding table out of range"},
-        {{{36, 0x05}}, "symbol out of range"},
-        {{{38, 0x00}, {39, 0x00}, {40, 0x00}}, "symbol pairs loop"},
-        {{{38, 0xa0}, {39, 0x1f}, {40, 0x00}}, "symbol pair out of range"},
-        {{{38, 0x09}, {39, 0xf0}, {40, 0xff}}, "value out of range"},
+        {"KQvK.rtbw", {{4, 0x30}}, "one side to move missing"},
+        {"KQvK.rtbw", {{5, 0x0f}}, "group order out of range"},
+        {"KQvK.rtbw", {{6, 0xe9}}, "pieces do not match the name"},
+        {"KQvK.rtbw", {{6, 0xe5}}, "pieces do not match the name"},
+        {"KQvK.rtbw", {{11, 0x05}}, "value out of range"},
+        {"KQvK.rtbw", {{14, 0x00}}, "block layout out of range"},
+        {"KQvK.rtbw", {{17, 0xff}, {18, 0xff}}, "tables run past the end of the file"},
+        {"KQvK.rtbw", {{21, 0x09}}, "code lengths out of range"},
+        {"KQvK.rtbw", {{36, 0x00}, {37, 0x10}}, "symbol count out of range"},
+        {"KQvK.rtbw", {{22, 0xff}, {23, 0xff}}, "decoding table out of range"},
+        {"KQvK.rtbw", {{36, 0x05}}, "symbol out of range"},
+        {"KQvK.rtbw", {{38, 0x00}, {39, 0x00}, {40, 0x00}}, "symbol pairs loop"},
+        {"KQvK.rtbw", {{38, 0xa0}, {39, 0x1f}, {40, 0x00}}, "symbol pair out of range"},
+        {"KQvK.rtbw", {{38, 0x09}, {39, 0xf0}, {40, 0xff}}, "value out of range"},
+        {"KRvKR.rtbz", {{412, 0x01}}, "value out of range"},
+        {"KRvKR.rtbz", {{412, 0xff}}, "tables run past the end of the file"},
     };
     for (const Damage& damage : cases) {
         SCOPED_TRACE(damage.fault);
         TempDir dir;
-        for (const char* name : {"KQvK.rtbw", "KQvK.rtbz", "KRvK.rtbw", "KRvK.rtbz"}) {
+        for (const char* name : {"KQvK.rtbw", "KQvK.rtbz", "KRvK.rtbw", "KRvK.rtbz", "KRvKR.rtbw", "KRvKR.rtbz"}) {
             fs::copy_file(fs::path(tablePath()) / name, fs::path(dir.path) / name);
             fs::permissions(fs::path(dir.path) / name, fs::perms::owner_write, fs::perm_options::add);
         }
         {
-            std::fstream f((fs::path(dir.path) / "KQvK.rtbw").string(), std::ios::in | std::ios::out | std::ios::binary);
+            std::fstream f((fs::path(dir.path) / damage.file).string(), std::ios::in | std::ios::out | std::ios::binary);
             for (const auto& [offset, value] : damage.bytes) {
                 f.seekp(offset);
                 f.put(static_cast<char>(value));
             }
         }
+        const bool wdl = std::string(damage.file).ends_with(".rtbw");
         EXPECT_EQ(tb.load(dir.path),
                   (std::vector<std::string>{
-                      std::string("info string Syzygy tablebases: KQvK.rtbw left out: damaged (") + damage.fault + ")",
-                      "info string Syzygy tablebases: 1 tables (2 with DTZ) of up to 3 pieces found in " + dir.path}));
+                      std::string("info string Syzygy tablebases: ") + damage.file + " left out: damaged (" +
+                          damage.fault + ")",
+                      std::string("info string Syzygy tablebases: ") + (wdl ? "2 tables (3" : "3 tables (2") +
+                          " with DTZ) of up to 4 pieces found in " + dir.path}));
         Board board;
         board.inputFen("k7/8/8/8/8/8/8/4KQ2 w - - 0 1");
-        EXPECT_EQ(tb.probeWdl(board), Tablebases::FAILED);
+        EXPECT_EQ(tb.probeWdl(board), wdl ? Tablebases::FAILED : Tablebases::WIN);
         board.inputFen("8/8/8/4k3/8/8/8/R3K3 b - - 0 1");
         EXPECT_EQ(tb.probeWdl(board), Tablebases::LOSS);
+        // A KRvKR win: its root moves by the DTZ table unless that was left out, then by WDL.
+        board.inputFen("3k4/8/3K4/8/8/8/7r/R7 w - - 0 1");
+        Tablebases::RootRanking ranking;
+        EXPECT_TRUE(tb.rankRoot(board, ranking));
+        EXPECT_EQ(ranking.dtz, wdl);
     }
 }
 

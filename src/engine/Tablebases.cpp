@@ -18,10 +18,9 @@
 #include "engine/TableStructure.h"
 #include "platform/FaultGuard.h"
 
-#include <unistd.h>
-
 #ifdef VARNOLT_FATHOM
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <cstdio>
 
@@ -137,6 +136,29 @@ std::vector<Candidate> findTables(const std::string& path, std::vector<std::stri
 }
 
 #ifdef VARNOLT_FATHOM
+
+// Makes a private folder of links to the files of `tables` and returns it, "" when it cannot be
+// made. A file that cannot be linked is left out, with its line.
+std::string linkTables(std::vector<Candidate>& tables, std::vector<std::string>& lines) {
+    static int loads = 0;
+    std::error_code error;
+    const fs::path links = fs::temp_directory_path(error) /
+                           ("varnolt-syzygy-" + std::to_string(getpid()) + "-" + std::to_string(++loads));
+    fs::remove_all(links, error);
+    if (!fs::create_directories(links, error)) {
+        lines.push_back("info string Syzygy tablebases: cannot make the folder " + links.string());
+        return "";
+    }
+    std::erase_if(tables, [&](const Candidate& c) {
+        const fs::path target = fs::absolute(c.file, error);
+        fs::create_symlink(target, links / c.file.filename(), error);
+        // Where links to files need a privilege (Windows), a second name for the same file.
+        if (error) fs::create_hard_link(target, links / c.file.filename(), error);
+        if (error) lines.push_back("info string Syzygy tablebases: " + c.file.filename().string() + " left out: cannot be linked");
+        return static_cast<bool>(error);
+    });
+    return links.string();
+}
 
 // The library's squares run a1 = 0 to h8 = 63, as Board::square64 numbers them.
 inline unsigned square64(int square) { return static_cast<unsigned>(Board::square64(square)); }
@@ -324,23 +346,6 @@ void Tablebases::setProbeLimit(int pieces) {
     probeLimit = pieces;
 }
 
-std::string Tablebases::linkTables(const std::vector<fs::path>& files) {
-    static int loads = 0;
-    std::error_code error;
-    const fs::path links = fs::temp_directory_path(error) /
-                           ("varnolt-syzygy-" + std::to_string(getpid()) + "-" + std::to_string(++loads));
-    fs::remove_all(links, error);
-    if (!fs::create_directories(links, error)) return "";
-    linkFolder = links.string();
-    for (const fs::path& file : files) {
-        const fs::path target = fs::absolute(file, error);
-        fs::create_symlink(target, links / file.filename(), error);
-        // Where links to files need a privilege (Windows), a second name for the same file.
-        if (error) fs::create_hard_link(target, links / file.filename(), error);
-    }
-    return linkFolder;
-}
-
 void Tablebases::unload() {
 #ifdef VARNOLT_FATHOM
     if (largestPieces > 0) quietInit("");
@@ -368,13 +373,12 @@ std::vector<std::string> Tablebases::load(const std::string& path) {
         return lines;
     }
     bool leftOut = false;
-    const std::vector<Candidate> found = findTables(path, lines, leftOut);
+    std::vector<Candidate> found = findTables(path, lines, leftOut);
 #ifdef VARNOLT_FATHOM
     // The library reads the path itself when every table file in it passed; else a private
     // folder of links to those that did.
-    std::vector<fs::path> files;
-    for (const Candidate& c : found) files.push_back(c.file);
-    const std::string folders = found.empty() ? "" : leftOut ? linkTables(files) : path;
+    if (leftOut && !found.empty()) linkFolder = linkTables(found, lines);
+    const std::string folders = found.empty() ? "" : leftOut ? linkFolder : path;
     if (!folders.empty()) {
         FaultGuard::install();
         if (quietInit(folders.c_str()) && TB_LARGEST > 0 && prepareTables(found, faulted)) {

@@ -118,8 +118,6 @@ private:
     int effectiveWdl(const RootMove& move) const;
     // Unloads what was loaded.
     void unload();
-    // Makes the private folder of links to `files` and returns it; "" when it cannot be made.
-    std::string linkTables(const std::vector<std::filesystem::path>& files);
 
     static constexpr const char* FAULT_TEXT =
         "info string Syzygy tablebases: a damaged table failed while probing; the tables are off until Varnolt "
