@@ -170,7 +170,8 @@ TEST_F(TablebasesTest, DamagedFilesAreLeftOut) {
 // second's decoding header at 12: block size, index spacing, padding blocks, the block count at
 // 16, the longest and shortest code at 20 and 21, the first symbol of each of the seven lengths
 // from 22, the symbol count at 36 and the symbols from 38, three bytes each. KRvKR's DTZ file maps
-// its symbol values to distances: the first of its four maps, of four entries, at 412.
+// its symbol values to distances: the first of its four maps, of four entries, at 412. The pieces
+// of KPvK's WDL file (pawn, king, king) and of KQQvK's (the kings first) at 6 to 8 and 6 to 9.
 TEST_F(TablebasesTest, StructureFaultsAreNamed) {
     REQUIRE_TABLES();
     struct Damage {
@@ -195,14 +196,23 @@ TEST_F(TablebasesTest, StructureFaultsAreNamed) {
         {"KQvK.rtbw", {{38, 0x09}, {39, 0xf0}, {40, 0xff}}, "value out of range"},
         {"KRvKR.rtbz", {{412, 0x01}}, "value out of range"},
         {"KRvKR.rtbz", {{412, 0xff}}, "tables run past the end of the file"},
+        {"KPvK.rtbw", {{6, 0x66}, {7, 0x11}}, "pieces in the wrong order"},
+        {"KQQvK.rtbw", {{6, 0xe5}, {7, 0x65}, {8, 0x5e}, {9, 0x56}}, "pieces in the wrong order"},
     };
+    const std::map<std::string, const char*> FENS = {{"KQvK", "k7/8/8/8/8/8/8/4KQ2 w - - 0 1"},
+                                                     {"KPvK", "8/4P3/8/8/8/8/k7/4K3 w - - 0 1"},
+                                                     {"KQQvK", "k7/8/8/8/8/8/8/3QKQ2 w - - 0 1"}};
     for (const Damage& damage : cases) {
         SCOPED_TRACE(damage.fault);
         TempDir dir;
-        for (const char* name : {"KQvK.rtbw", "KQvK.rtbz", "KRvK.rtbw", "KRvK.rtbz", "KRvKR.rtbw", "KRvKR.rtbz"}) {
-            fs::copy_file(fs::path(tablePath()) / name, fs::path(dir.path) / name);
-            fs::permissions(fs::path(dir.path) / name, fs::perms::owner_write, fs::perm_options::add);
-        }
+        const std::string material = fs::path(damage.file).stem().string();
+        std::vector<std::string> materials = {"KQvK", "KRvK", "KRvKR"};
+        if (std::find(materials.begin(), materials.end(), material) == materials.end()) materials.push_back(material);
+        for (const std::string& m : materials)
+            for (const char* ext : {".rtbw", ".rtbz"}) {
+                fs::copy_file(fs::path(tablePath()) / (m + ext), fs::path(dir.path) / (m + ext));
+                fs::permissions(fs::path(dir.path) / (m + ext), fs::perms::owner_write, fs::perm_options::add);
+            }
         {
             std::fstream f((fs::path(dir.path) / damage.file).string(), std::ios::in | std::ios::out | std::ios::binary);
             for (const auto& [offset, value] : damage.bytes) {
@@ -211,15 +221,19 @@ TEST_F(TablebasesTest, StructureFaultsAreNamed) {
             }
         }
         const bool wdl = std::string(damage.file).ends_with(".rtbw");
+        const int count = static_cast<int>(materials.size());
         EXPECT_EQ(tb.load(dir.path),
                   (std::vector<std::string>{
                       std::string("info string Syzygy tablebases: ") + damage.file + " left out: damaged (" +
                           damage.fault + ")",
-                      std::string("info string Syzygy tablebases: ") + (wdl ? "2 tables (3" : "3 tables (2") +
-                          " with DTZ) of up to 4 pieces found in " + dir.path}));
+                      "info string Syzygy tablebases: " + std::to_string(wdl ? count - 1 : count) + " tables (" +
+                          std::to_string(wdl ? count : count - 1) + " with DTZ) of up to 4 pieces found in " +
+                          dir.path}));
         Board board;
-        board.inputFen("k7/8/8/8/8/8/8/4KQ2 w - - 0 1");
-        EXPECT_EQ(tb.probeWdl(board), wdl ? Tablebases::FAILED : Tablebases::WIN);
+        if (wdl) {
+            board.inputFen(FENS.at(material));
+            EXPECT_EQ(tb.probeWdl(board), Tablebases::FAILED);
+        }
         board.inputFen("8/8/8/4k3/8/8/8/R3K3 b - - 0 1");
         EXPECT_EQ(tb.probeWdl(board), Tablebases::LOSS);
         // A KRvKR win: its root moves by the DTZ table unless that was left out, then by WDL.

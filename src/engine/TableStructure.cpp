@@ -105,7 +105,6 @@ public:
     unsigned byte(u64 at) const { return bytes[static_cast<std::size_t>(at)]; }
     unsigned word16(u64 at) const { return byte(at) | byte(at + 1) << 8; }
     u64 word32(u64 at) const { return word16(at) | static_cast<u64>(word16(at + 2)) << 16; }
-    u64 size() const { return fileSize; }
 
 private:
     std::ifstream in;

@@ -12,9 +12,9 @@
 // leading pawn, a-d, with pawns) and each side stored, the pieces in the order they are indexed
 // with the order of their groups; then each part's decoding header: block size, index spacing,
 // block count, the code lengths and the first symbol of each length, and the symbols, each a leaf
-// (a value) or a pair of two earlier-expanded symbols; in a DTZ file the maps from symbol values
-// to distances; then each part's index table, block-size table and 64-byte-aligned blocks; and the
-// 16-byte checksum.
+// (a value) or a pair of two other symbols, expanded one after the other; in a DTZ file the maps
+// from symbol values to distances; then each part's index table, block-size table and
+// 64-byte-aligned blocks; and the 16-byte checksum.
 //
 // The check makes sure that the pieces are those of the file's name, grouped as the indexing
 // needs them; that the number of positions each part indexes fits the system's sizes; that every

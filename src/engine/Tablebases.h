@@ -19,13 +19,13 @@ class Board;
 // it is checked: its name, size and magic number, and the structure the library relies on when it
 // prepares the table (TableStructure); a file that fails is left out, with a line that says why.
 // When a file was left out, the library reads a private folder of links to the files that passed,
-// else the path itself. Every table is then probed once, so that the library prepares them all
-// while loading and not in a search. The blocks of a table are not read at loading; damage in
-// them (which the checksum shows: verify, "tbverify") gives wrong answers at worst. A fault
-// inside the library in a later probe (a file cut short or replaced on disk after loading)
-// makes that probe fail and switches the tables off for the rest of the run. After loading, WDL
-// probes are safe from every thread at once; the root probe (DTZ) is made by the main thread
-// alone.
+// else the path itself. Every table is then probed, so that the library prepares them all while
+// loading and not in a search (a DTZ table of a material that is only ever drawn is never read).
+// The blocks of a table are not read at loading: damage in them, which only the checksum finds
+// (verify, "tbverify"), can give wrong answers or make a probe fault. A fault inside the library
+// in a probe (such damage, or a file cut short or replaced on disk after loading) makes that probe
+// fail and switches the tables off for the rest of the run. After loading, WDL probes are safe
+// from every thread at once; the root probe (DTZ) is made by the main thread alone.
 //
 // Scores: a won position scores WIN_SCORE less the plies to the win's next capture or pawn move
 // at the root, less the ply of the node in the search; from WIN_THRESHOLD on, and below the mate
