@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -86,15 +87,22 @@ std::string fileFault(const fs::path& file, const std::string& material, bool wd
 }
 
 // The table files of a folder (WDL and DTZ, named as a table of at most seven pieces), by name.
-std::vector<fs::path> tableFiles(const fs::path& folder) {
+// `otherSpellings` is set when a name differs from a table's only in the case of its letters: on
+// a system whose names ignore case, the library would open that file unchecked.
+std::vector<fs::path> tableFiles(const fs::path& folder, bool& otherSpellings) {
     std::vector<fs::path> files;
     std::error_code error;
     for (const auto& entry : fs::directory_iterator(folder, error)) {
         const fs::path& file = entry.path();
         const std::string extension = file.extension().string();
-        if (extension != ".rtbw" && extension != ".rtbz") continue;
         const int pieces = piecesOfName(file.stem().string());
-        if (pieces > 0 && pieces <= MAX_PIECES) files.push_back(file);
+        if ((extension == ".rtbw" || extension == ".rtbz") && pieces > 0 && pieces <= MAX_PIECES) {
+            files.push_back(file);
+            continue;
+        }
+        std::string name = file.filename().string();
+        for (char& c : name) c = static_cast<char>(c == 'V' ? 'v' : std::toupper(static_cast<unsigned char>(c)));
+        otherSpellings = otherSpellings || name.ends_with(".RTBW") || name.ends_with(".RTBZ");
     }
     std::sort(files.begin(), files.end());
     return files;
@@ -107,7 +115,8 @@ struct Candidate {
 };
 
 // The table files of every folder of `path`, the first of each name in the path's order, that
-// pass the checks; each one left out, and each folder missing, gets a line in `lines`.
+// pass the checks; each one left out, and each folder missing, gets a line in `lines`. `leftOut`
+// is set when the library must not read the folders themselves.
 std::vector<Candidate> findTables(const std::string& path, std::vector<std::string>& lines, bool& leftOut) {
     std::vector<Candidate> found;
     std::vector<std::string> seen;
@@ -117,7 +126,7 @@ std::vector<Candidate> findTables(const std::string& path, std::vector<std::stri
             lines.push_back("info string Syzygy tablebases: no folder " + folder.string());
             continue;
         }
-        for (const fs::path& file : tableFiles(folder)) {
+        for (const fs::path& file : tableFiles(folder, leftOut)) {
             const std::string name = file.filename().string();
             if (std::find(seen.begin(), seen.end(), name) != seen.end()) continue;
             seen.push_back(name);
@@ -422,7 +431,8 @@ std::vector<std::string> Tablebases::verify(const std::vector<fs::path>& folders
             ++failures;
             continue;
         }
-        for (const fs::path& file : tableFiles(folder)) {
+        bool otherSpellings = false;
+        for (const fs::path& file : tableFiles(folder, otherSpellings)) {
             const bool ok = TableChecksum::matches(file);
             ++files;
             damaged += ok ? 0 : 1;
