@@ -670,3 +670,43 @@ TEST(TablebasesProgramTest, VerifyFromTheCommandLineAndTheConsole) {
                                     std::string("no folder missing\n0 table files: 0 ok, 0 damaged\n")})
         EXPECT_NE(out.find(line), std::string::npos) << line << out;
 }
+
+// Damage the structure check does not look at, in the data of a table: the first entry of KQvK's
+// index table for black to move (at 90) names a block far past the file. The probe that prepares
+// the table at loading meets it: the tables are off, said once, and the engine plays on; tbverify
+// names the file.
+TEST(TablebasesProgramTest, DamagedDataFailsAProbeAndSwitchesTheTablesOff) {
+    if (!Tablebases::builtIn()) GTEST_SKIP() << "built without Syzygy tablebases (libfathom-dev)";
+    if (!fs::exists(fs::path(tablePath()) / "KQvK.rtbw"))
+        GTEST_SKIP() << "no Syzygy test tables at " << tablePath() << " (set VARNOLT_SYZYGY_PATH)";
+    TempDir dir;
+    const fs::path tables = fs::path(dir.path) / "tables";
+    fs::create_directories(tables);
+    for (const char* name : {"KQvK.rtbw", "KQvK.rtbz"}) fs::copy_file(fs::path(tablePath()) / name, tables / name);
+    fs::permissions(tables / "KQvK.rtbw", fs::perms::owner_write, fs::perm_options::add);
+    {
+        std::fstream f((tables / "KQvK.rtbw").string(), std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(90);
+        f.write("\xff\xff\xff\x7f", 4);
+    }
+    int failures = 0;
+    EXPECT_EQ(Tablebases::verify({tables}, failures).back(), "2 table files: 1 ok, 1 damaged");
+    EngineProcess engine(VARNOLT_BINARY, {}, dir.path);
+    ASSERT_TRUE(engine.started());
+    engine.readUntil([](const std::string& l) { return l == "uciok"; });
+    engine.send("setoption name SyzygyPath value " + tables.string());
+    engine.send("isready");
+    EXPECT_EQ(engine.readUntil([](const std::string& l) { return l == "readyok"; }),
+              (std::vector<std::string>{
+                  "info string Syzygy tablebases: a damaged table failed while probing; the tables are off until "
+                  "Varnolt restarts",
+                  "info string Syzygy tablebases: 0 tables (0 with DTZ) of up to 0 pieces found in " + tables.string(),
+                  "readyok"}));
+    engine.send("position fen 8/8/8/3k4/8/8/8/4KQ2 b - - 0 1");
+    engine.send("go depth 4");
+    const std::vector<std::string> lines = engine.readUntilPrefix("bestmove");
+    ASSERT_FALSE(lines.empty());
+    EXPECT_TRUE(std::regex_match(lines.back(), std::regex("bestmove [a-h][1-8][a-h][1-8]( ponder [a-h][1-8][a-h][1-8])?")))
+        << lines.back();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.find("damaged") != std::string::npos; }), 0);
+}
