@@ -215,7 +215,7 @@ unsigned probeRootOf(const Position& p, unsigned fifty, unsigned* results) {
 }
 
 // A probe, guarded: TB_RESULT_FAILED, with `faulted` set, when the library read memory it may not
-// (a table file cut short or replaced on disk after it was loaded).
+// (damage in a table's data, or a table file cut short or replaced on disk after it was loaded).
 template <class Probe>
 unsigned guarded(std::atomic<bool>& faulted, Probe&& probe) {
     unsigned result = TB_RESULT_FAILED;
