@@ -26,8 +26,9 @@ constexpr int MAX_CODE_LENGTH = 32;
 constexpr unsigned MAX_EXPANSION = 256;
 constexpr unsigned LEAF = 0xfff;
 constexpr u64 CHECKSUM_BYTES = 16;
-// What the header is read in, at the least.
-constexpr std::size_t FIRST_READ = 1 << 16;
+// The header is read in one piece of this size at first (most headers are smaller), and in pieces
+// twice as large as all read so far where it is longer.
+constexpr std::size_t FIRST_READ = 1 << 12;
 
 struct Material {
     std::array<int, 16> count{};
@@ -87,12 +88,15 @@ bool multiply(u64 a, u64 b, u64& product) {
 // The header, read from the start of the file as far as it is needed.
 class Header {
 public:
-    Header(const std::filesystem::path& file, u64 size) : in(file, std::ios::binary), fileSize(size) {}
+    Header(const std::filesystem::path& file, u64 size) : fileSize(size) {
+        in.rdbuf()->pubsetbuf(nullptr, 0);  // each read straight from the file, as large as asked
+        in.open(file, std::ios::binary);
+    }
     // Whether bytes [0, end) lie before the checksum and could be read.
     bool has(u64 end) {
         if (end > fileSize - CHECKSUM_BYTES) return false;
         if (end <= bytes.size()) return true;
-        const u64 want = std::min<u64>(std::max<u64>(end, bytes.size() + FIRST_READ), fileSize - CHECKSUM_BYTES);
+        const u64 want = std::min<u64>(std::max<u64>(end, 3 * bytes.size() + FIRST_READ), fileSize - CHECKSUM_BYTES);
         const std::size_t old = bytes.size();
         bytes.resize(static_cast<std::size_t>(want));
         in.read(reinterpret_cast<char*>(bytes.data() + old), static_cast<std::streamsize>(want - old));

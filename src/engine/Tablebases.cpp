@@ -77,7 +77,9 @@ std::string fileFault(const fs::path& file, const std::string& material, bool wd
     if (error) return "cannot be read";
     // The tables are whole 64-byte blocks and a 16-byte checksum.
     if (size < 80 || size % 64 != 16) return "truncated (" + std::to_string(size) + " bytes)";
-    std::ifstream in(file, std::ios::binary);
+    std::ifstream in;
+    in.rdbuf()->pubsetbuf(nullptr, 0);  // four bytes read, not a buffer's worth
+    in.open(file, std::ios::binary);
     unsigned char magic[4] = {};
     if (!in.read(reinterpret_cast<char*>(magic), 4)) return "cannot be read";
     const unsigned char* want = wdl ? WDL_MAGIC : DTZ_MAGIC;
