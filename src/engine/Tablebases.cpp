@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -13,24 +15,15 @@
 #include "board/Board.h"
 #include "board/Move.h"
 #include "def/Definitions.h"
+#include "engine/TableChecksum.h"
+#include "engine/TableStructure.h"
 #include "platform/FaultGuard.h"
-#include "platform/GuardedHeap.h"
 
 #ifdef VARNOLT_FATHOM
 #include <fcntl.h>
-#ifdef _WIN32
-#include <io.h>
-#include <process.h>
-#else
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
-#endif
 
-#include <cerrno>
 #include <cstdio>
-#include <random>
 
 #include <tbprobe.h>
 #endif
@@ -38,6 +31,8 @@
 using D = Definitions;
 
 namespace {
+
+namespace fs = std::filesystem;
 
 #ifdef _WIN32
 constexpr char PATH_SEPARATOR = ';';
@@ -75,29 +70,106 @@ int piecesOfName(const std::string& material) {
 constexpr unsigned char WDL_MAGIC[4] = {0x71, 0xe8, 0x23, 0x5d};
 constexpr unsigned char DTZ_MAGIC[4] = {0xd7, 0x66, 0x0c, 0xa5};
 
-// Why a table file cannot be used, or "" when its name, size and magic number are right.
-std::string fileFault(const std::filesystem::path& file, bool wdl) {
+// Why a table file cannot be used, or "" when its size, magic number and structure are right.
+std::string fileFault(const fs::path& file, const std::string& material, bool wdl) {
     std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(file, error);
+    const std::uintmax_t size = fs::file_size(file, error);
     if (error) return "cannot be read";
     // The tables are whole 64-byte blocks and a 16-byte checksum.
     if (size < 80 || size % 64 != 16) return "truncated (" + std::to_string(size) + " bytes)";
-    std::ifstream in(file, std::ios::binary);
+    std::ifstream in;
+    in.rdbuf()->pubsetbuf(nullptr, 0);  // four bytes read, not a buffer's worth
+    in.open(file, std::ios::binary);
     unsigned char magic[4] = {};
     if (!in.read(reinterpret_cast<char*>(magic), 4)) return "cannot be read";
     const unsigned char* want = wdl ? WDL_MAGIC : DTZ_MAGIC;
     if (!std::equal(magic, magic + 4, want)) return "not a Syzygy table";
-    return "";
+    const std::string damage = TableStructure::fault(file, material, wdl);
+    return damage.empty() ? "" : "damaged (" + damage + ")";
+}
+
+// The table files of a folder (WDL and DTZ, named as a table of at most seven pieces), by name.
+// `otherSpellings` is set when a name differs from a table's only in the case of its letters: on
+// a system whose names ignore case, the library would open that file unchecked.
+std::vector<fs::path> tableFiles(const fs::path& folder, bool& otherSpellings) {
+    std::vector<fs::path> files;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error)) {
+        const fs::path& file = entry.path();
+        const std::string extension = file.extension().string();
+        const int pieces = piecesOfName(file.stem().string());
+        if ((extension == ".rtbw" || extension == ".rtbz") && pieces > 0 && pieces <= MAX_PIECES) {
+            files.push_back(file);
+            continue;
+        }
+        std::string name = file.filename().string();
+        for (char& c : name) c = static_cast<char>(c == 'V' ? 'v' : std::toupper(static_cast<unsigned char>(c)));
+        otherSpellings = otherSpellings || name.ends_with(".RTBW") || name.ends_with(".RTBZ");
+    }
+    std::sort(files.begin(), files.end());
+    return files;
 }
 
 struct Candidate {
     std::string material;
     bool wdl;
-    std::filesystem::path file;
-    int pieces;
+    fs::path file;
 };
 
+// The table files of every folder of `path`, the first of each name in the path's order, that
+// pass the checks; each one left out, and each folder missing, gets a line in `lines`. `leftOut`
+// is set when the library must not read the folders themselves.
+std::vector<Candidate> findTables(const std::string& path, std::vector<std::string>& lines, bool& leftOut) {
+    std::vector<Candidate> found;
+    std::vector<std::string> seen;
+    for (const fs::path& folder : Tablebases::foldersOf(path)) {
+        std::error_code error;
+        if (!fs::is_directory(folder, error)) {
+            lines.push_back("info string Syzygy tablebases: no folder " + folder.string());
+            continue;
+        }
+        for (const fs::path& file : tableFiles(folder, leftOut)) {
+            const std::string name = file.filename().string();
+            if (std::find(seen.begin(), seen.end(), name) != seen.end()) continue;
+            seen.push_back(name);
+            const std::string material = file.stem().string();
+            const bool wdl = file.extension() == ".rtbw";
+            const std::string fault = fileFault(file, material, wdl);
+            if (!fault.empty()) {
+                lines.push_back("info string Syzygy tablebases: " + name + " left out: " + fault);
+                leftOut = true;
+                continue;
+            }
+            found.push_back({material, wdl, file});
+        }
+    }
+    return found;
+}
+
 #ifdef VARNOLT_FATHOM
+
+// Makes a private folder of links to the files of `tables` and returns it, "" when it cannot be
+// made. A file that cannot be linked is left out, with its line.
+std::string linkTables(std::vector<Candidate>& tables, std::vector<std::string>& lines) {
+    static int loads = 0;
+    std::error_code error;
+    const fs::path links = fs::temp_directory_path(error) /
+                           ("varnolt-syzygy-" + std::to_string(getpid()) + "-" + std::to_string(++loads));
+    fs::remove_all(links, error);
+    if (!fs::create_directories(links, error)) {
+        lines.push_back("info string Syzygy tablebases: cannot make the folder " + links.string());
+        return "";
+    }
+    std::erase_if(tables, [&](const Candidate& c) {
+        const fs::path target = fs::absolute(c.file, error);
+        fs::create_symlink(target, links / c.file.filename(), error);
+        // Where links to files need a privilege (Windows), a second name for the same file.
+        if (error) fs::create_hard_link(target, links / c.file.filename(), error);
+        if (error) lines.push_back("info string Syzygy tablebases: " + c.file.filename().string() + " left out: cannot be linked");
+        return static_cast<bool>(error);
+    });
+    return links.string();
+}
 
 // The library's squares run a1 = 0 to h8 = 63, as Board::square64 numbers them.
 inline unsigned square64(int square) { return static_cast<unsigned>(Board::square64(square)); }
@@ -144,8 +216,8 @@ unsigned probeRootOf(const Position& p, unsigned fifty, unsigned* results) {
                          p.whiteToMove, results);
 }
 
-// A probe, guarded: TB_RESULT_FAILED, with `faulted` set, when the library faulted (a read
-// outside a damaged table's data, or one of its own assertions).
+// A probe, guarded: TB_RESULT_FAILED, with `faulted` set, when the library read memory it may not
+// (damage in a table's data, or a table file cut short or replaced on disk after it was loaded).
 template <class Probe>
 unsigned guarded(std::atomic<bool>& faulted, Probe&& probe) {
     unsigned result = TB_RESULT_FAILED;
@@ -160,60 +232,39 @@ constexpr const char* NULL_DEVICE = "NUL";
 constexpr const char* NULL_DEVICE = "/dev/null";
 #endif
 
-// Output to the null device while the library loads and probes, and back.
-struct QuietOutput {
-    int out = -1, err = -1;
-    QuietOutput() {
-        std::fflush(nullptr);
-        const int quiet = open(NULL_DEVICE, O_WRONLY);
-        out = dup(1);
-        err = dup(2);
-        if (quiet >= 0) {
-            dup2(quiet, 1);
-            dup2(quiet, 2);
-            close(quiet);
-        }
+// The library's own words while it reads the folders (its complaints about files it will not
+// use) are kept off the engine's output.
+bool quietInit(const char* folders) {
+    std::fflush(nullptr);
+    const int quiet = open(NULL_DEVICE, O_WRONLY);
+    const int out = dup(1), err = dup(2);
+    if (quiet >= 0) {
+        dup2(quiet, 1);
+        dup2(quiet, 2);
+        close(quiet);
     }
-    ~QuietOutput() {
-        std::fflush(nullptr);
-        if (out >= 0) {
-            dup2(out, 1);
-            close(out);
+    const bool done = tb_init(folders);
+    std::fflush(nullptr);
+    for (const auto& [saved, fd] : {std::pair{out, 1}, std::pair{err, 2}})
+        if (saved >= 0) {
+            dup2(saved, fd);
+            close(saved);
         }
-        if (err >= 0) {
-            dup2(err, 2);
-            close(err);
-        }
-    }
-    QuietOutput(const QuietOutput&) = delete;
-    QuietOutput& operator=(const QuietOutput&) = delete;
-};
-
-// The library's own words while it loads (its complaints about a table it releases) are kept
-// off the engine's output.
-bool quietInit(const char* folder) {
-    QuietOutput quiet;
-    return tb_init(folder);
+    return done;
 }
 
-// A random position of the material, as FEN, with the side to move given; pawns off the first and
-// last ranks and, when `pawnFile` is 0 to 3, all of them on that file or its mirror image.
-std::string randomFen(const std::string& material, std::mt19937& random, bool whiteToMove, int pawnFile) {
+// A random position of the material, white to move or not, in which the side to move can capture
+// nothing: a probe of it reads its own table before any other. False when the placement drawn is
+// not a legal position or allows a capture.
+bool quietPosition(const std::string& material, std::mt19937& random, bool whiteToMove, Board& board) {
     std::array<char, 64> squares{};
-    squares.fill(0);
     const std::string::size_type v = material.find('v');
     for (std::size_t i = 0; i < material.size(); ++i) {
         if (i == v) continue;
-        const bool white = i < v;
-        const char letter = white ? material[i] : static_cast<char>(material[i] - 'A' + 'a');
-        while (true) {
-            const int s = static_cast<int>(random() % 64);
-            if (squares[s] != 0) continue;
-            if ((material[i] == 'P') && (s < 8 || s >= 56)) continue;
-            if (material[i] == 'P' && pawnFile >= 0 && s % 8 != pawnFile && s % 8 != 7 - pawnFile) continue;
-            squares[s] = letter;
-            break;
-        }
+        const char letter = i < v ? material[i] : static_cast<char>(material[i] - 'A' + 'a');
+        int s = static_cast<int>(random() % 64);
+        while (squares[s] != 0 || (material[i] == 'P' && (s < 8 || s >= 56))) s = static_cast<int>(random() % 64);
+        squares[s] = letter;
     }
     std::string fen;
     for (int rank = 7; rank >= 0; --rank) {
@@ -225,142 +276,58 @@ std::string randomFen(const std::string& material, std::mt19937& random, bool wh
                 continue;
             }
             if (empty > 0) fen += static_cast<char>('0' + empty);
-            empty = 0;
             fen += c;
+            empty = 0;
         }
         if (empty > 0) fen += static_cast<char>('0' + empty);
         if (rank > 0) fen += '/';
     }
-    return fen + (whiteToMove ? " w - - 0 1" : " b - - 0 1");
+    try {
+        board.inputFen(fen + (whiteToMove ? " w - - 0 1" : " b - - 0 1"));
+    } catch (const FenError&) {
+        return false;
+    }
+    std::array<Move, Search::ROW_SIZE> moves;
+    const int count = board.gen_allLegalMoves(moves.data(), 0);
+    for (int i = 0; i < count; ++i)
+        if (Move::capture(moves[i].move) != 0) return false;
+    return true;
 }
 
-// Positions each table is tried on before the engine uses it: WDL probes, and root probes of the
-// DTZ tables, made on every tenth position.
-constexpr int TRIAL_WDL_PROBES = 400;
-constexpr int TRIAL_ROOT_PROBES = 32;
-// The child reports the table it is on every so many probes; one that makes no report within the
-// limit is stopped (the first probes of a table read its file from disk).
-constexpr int TRIAL_PROBES_A_REPORT = 40;
-constexpr int TRIAL_STALL_MS = 4000;
+// Positions drawn for each table while it is prepared, at most.
+constexpr int PREPARING_DRAWS = 512;
+// Root probes of won or lost positions made for a DTZ table.
+constexpr int PREPARING_ROOT_PROBES = 4;
 
-// The trial: the library loads the folder and every table is probed, smallest first, on the same
-// positions every time. A table keeps separate data for each side to move and, with pawns, for
-// each file of its leading pawn, so the positions take turns over both sides and the four files
-// (every eighth one places its pawns freely). `progress`, when not -1, gets each table's index
-// before the table is probed and every TRIAL_PROBES_A_REPORT probes, so that the parent knows
-// which one a crash was in. `faulted` is null in the child, whose probes are unguarded: there a
-// fault is the finding. In this process the probes are guarded and a fault sets it.
-bool trial(const std::string& folder, const std::vector<Candidate>& tables, int progress,
-           std::atomic<bool>* faulted) {
-    if (!tb_init(folder.c_str())) return false;
+// The library prepares a table (maps its file and sets up its decoding) at the table's first
+// probe, under a lock of its own. Every table is probed here, while loading, so that no search
+// thread prepares one: a WDL table by one position of its material with nothing to capture, a DTZ
+// table by root probes of a few won or lost ones (of a material that is only ever drawn, the DTZ
+// table is never read). Same positions every time; false when the library faulted.
+bool prepareTables(const std::vector<Candidate>& tables, std::atomic<bool>& faulted) {
     std::mt19937 random(20260101);
     std::array<unsigned, TB_MAX_MOVES> results{};
     Board board;
-    for (std::size_t i = 0; i < tables.size(); ++i) {
-        const std::uint32_t index = static_cast<std::uint32_t>(i);
-        const bool pawns = tables[i].material.find('P') != std::string::npos;
-        for (int n = 0; n < TRIAL_WDL_PROBES; ++n) {
-            if (progress >= 0 && n % TRIAL_PROBES_A_REPORT == 0 && write(progress, &index, sizeof index) != sizeof index)
-                _exit(3);
-            const bool root = !tables[i].wdl;
-            if (root && (n % 10 != 0 || n >= TRIAL_ROOT_PROBES * 10)) continue;
-            const int turn = root ? n / 10 : n;
-            const int pawnFile = pawns && turn % 8 != 7 ? (turn / 2) % 4 : -1;
-            try {
-                board.inputFen(randomFen(tables[i].material, random, turn % 2 == 0, pawnFile));
-            } catch (const FenError&) {
-                continue;
-            }
+    for (const Candidate& table : tables) {
+        if (!table.wdl) continue;
+        const bool dtz = std::any_of(tables.begin(), tables.end(),
+                                     [&](const Candidate& c) { return !c.wdl && c.material == table.material; });
+        bool wdlDone = false;
+        int rootProbes = 0;
+        for (int n = 0; n < PREPARING_DRAWS && (!wdlDone || (dtz && rootProbes < PREPARING_ROOT_PROBES)); ++n) {
+            if (!quietPosition(table.material, random, n % 2 == 0, board)) continue;
             const Position p = positionOf(board);
-            if (faulted == nullptr) {
-                if (root) probeRootOf(p, 0, results.data());
-                else probeWdlOf(p);
-            } else {
-                guarded(*faulted, [&] { return root ? probeRootOf(p, 0, results.data()) : probeWdlOf(p); });
-                if (faulted->load()) return true;
-            }
+            const unsigned wdl = guarded(faulted, [&] { return probeWdlOf(p); });
+            if (faulted.load()) return false;
+            wdlDone = true;
+            if (!dtz || wdl == TB_RESULT_FAILED || wdl == TB_DRAW) continue;
+            ++rootProbes;
+            guarded(faulted, [&] { return probeRootOf(p, 0, results.data()); });
+            if (faulted.load()) return false;
         }
     }
     return true;
 }
-
-// Loads the tables of `folder` (links to `tables`), leaving out each table the trial crashes in,
-// and returns whether the library took the folder; `crashed` gets the indexes left out.
-//
-// The library's blocks of memory end at untouchable pages (see load), so a table whose damage
-// makes it read or write past one faults there instead of spoiling memory unseen; what it reads
-// outside its data can still depend on what the process's memory held before. The trial
-// therefore runs in a forked child, a copy of this process, and once a child has gone through
-// every table whole, this process repeats that child's steps exactly: the same allocations at
-// the same addresses, the same tables prepared in the same order (the library prepares a table
-// once, at its first probe, under a lock), so that the child's survival is this process's and no
-// table is prepared during a search. A fault in a later probe is caught by the probe guard and
-// switches the tables off.
-#ifdef _WIN32
-// Windows has no fork: the tables are tried in this process alone.
-bool loadTried(const std::string& folder, const std::vector<Candidate>& tables, std::vector<std::size_t>&,
-               std::atomic<bool>& faulted) {
-    QuietOutput quiet;
-    return trial(folder, tables, -1, &faulted);
-}
-#else
-bool loadTried(const std::string& folder, const std::vector<Candidate>& tables, std::vector<std::size_t>& crashed,
-               std::atomic<bool>& faulted) {
-    std::vector<Candidate> kept = tables;
-    std::vector<std::size_t> original(tables.size());
-    for (std::size_t i = 0; i < original.size(); ++i) original[i] = i;
-    crashed.reserve(tables.size());
-    while (true) {
-        int pipeEnds[2];
-        if (pipe(pipeEnds) != 0) return false;
-        std::fflush(nullptr);
-        const pid_t child = fork();
-        if (child < 0) {
-            close(pipeEnds[0]);
-            close(pipeEnds[1]);
-            return false;
-        }
-        if (child == 0) {
-            close(pipeEnds[0]);
-            QuietOutput quiet;
-            _exit(trial(folder, kept, pipeEnds[1], nullptr) ? 0 : 2);
-        }
-        close(pipeEnds[1]);
-        // A child that makes no report within the limit is stopped: the library loops on some
-        // damage instead of crashing.
-        std::int64_t last = -1;
-        std::uint32_t index = 0;
-        pollfd progress{pipeEnds[0], POLLIN, 0};
-        bool stalled = false;
-        while (true) {
-            const int ready = poll(&progress, 1, TRIAL_STALL_MS);
-            if (ready < 0 && errno == EINTR) continue;
-            if (ready <= 0) {
-                stalled = true;
-                break;
-            }
-            if (read(pipeEnds[0], &index, sizeof index) != sizeof index) break;
-            last = index;
-        }
-        close(pipeEnds[0]);
-        if (stalled) kill(child, SIGKILL);
-        int status = 0;
-        waitpid(child, &status, 0);
-        if (!stalled && WIFEXITED(status) && WEXITSTATUS(status) == 0) {
-            QuietOutput quiet;
-            return trial(folder, kept, -1, &faulted);
-        }
-        // A child that did not reach a table (the library refused or broke on the folder) leaves
-        // the engine without tables.
-        if (last < 0 || static_cast<std::size_t>(last) >= kept.size()) return false;
-        // The table the child was on is left out, and the trial starts again without it.
-        crashed.push_back(original[static_cast<std::size_t>(last)]);
-        std::filesystem::remove(std::filesystem::path(folder) / kept[static_cast<std::size_t>(last)].file.filename());
-        kept.erase(kept.begin() + last);
-        original.erase(original.begin() + last);
-    }
-}
-#endif
 
 #endif
 
@@ -378,7 +345,7 @@ bool Tablebases::builtIn() {
 Tablebases::~Tablebases() {
     if (!linkFolder.empty()) {
         std::error_code error;
-        std::filesystem::remove_all(linkFolder, error);
+        fs::remove_all(linkFolder, error);
     }
 }
 
@@ -396,113 +363,44 @@ void Tablebases::setProbeLimit(int pieces) {
     probeLimit = pieces;
 }
 
-std::vector<std::string> Tablebases::load(const std::string& path) {
-    std::vector<std::string> lines;
-    // After a fault inside the library its state is not to be trusted again (it may have been
-    // preparing a table, its lock held), so it is not called again in this run.
-    if (faulted.load()) {
-        faultTold.store(true);
-        lines.push_back(FAULT_TEXT);
-        return lines;
-    }
-    // 1. Whatever was loaded goes.
+void Tablebases::unload() {
 #ifdef VARNOLT_FATHOM
     if (largestPieces > 0) quietInit("");
 #endif
     wdlCount = dtzCount = largestPieces = 0;
     std::error_code error;
-    if (!linkFolder.empty()) std::filesystem::remove_all(linkFolder, error);
+    if (!linkFolder.empty()) fs::remove_all(linkFolder, error);
     linkFolder.clear();
+}
+
+std::vector<std::string> Tablebases::load(const std::string& path) {
+    std::vector<std::string> lines;
+    // After a fault inside the library its state is not to be trusted again, so it is not called
+    // again in this run.
+    if (faulted.load()) {
+        faultTold.store(true);
+        lines.push_back(FAULT_TEXT);
+        return lines;
+    }
+    unload();
+    loadedPath = path;
     if (path.empty()) return lines;
     if (!builtIn()) {
         lines.push_back("info string Syzygy tablebases are not built into this Varnolt: SyzygyPath is not used");
         return lines;
     }
-
-    // 2. The table files of every folder, the first of each name in the path's order.
-    std::vector<Candidate> found;
-    std::string::size_type start = 0;
-    while (start <= path.size()) {
-        std::string::size_type end = path.find(PATH_SEPARATOR, start);
-        if (end == std::string::npos) end = path.size();
-        const std::filesystem::path folder = path.substr(start, end - start);
-        start = end + 1;
-        if (folder.empty()) continue;
-        if (!std::filesystem::is_directory(folder, error)) {
-            lines.push_back("info string Syzygy tablebases: no folder " + folder.string());
-            continue;
-        }
-        std::vector<std::filesystem::path> files;
-        for (const auto& entry : std::filesystem::directory_iterator(folder, error)) files.push_back(entry.path());
-        std::sort(files.begin(), files.end());
-        for (const std::filesystem::path& file : files) {
-            const std::string extension = file.extension().string();
-            if (extension != ".rtbw" && extension != ".rtbz") continue;
-            const std::string material = file.stem().string();
-            const int pieces = piecesOfName(material);
-            if (pieces == 0 || pieces > MAX_PIECES) continue;
-            const bool wdl = extension == ".rtbw";
-            if (std::any_of(found.begin(), found.end(),
-                            [&](const Candidate& c) { return c.material == material && c.wdl == wdl; }))
-                continue;
-            const std::string fault = fileFault(file, wdl);
-            if (!fault.empty()) {
-                lines.push_back("info string Syzygy tablebases: " + file.filename().string() + " left out: " + fault);
-                continue;
-            }
-            found.push_back({material, wdl, file, pieces});
-        }
-    }
-
+    bool leftOut = false;
+    std::vector<Candidate> found = findTables(path, lines, leftOut);
 #ifdef VARNOLT_FATHOM
-    // 3. The library reads a private folder of links to the files that passed; each is tried out
-    // first, smallest material first so that a damaged table is met before the tables that
-    // capture into it.
-    std::stable_sort(found.begin(), found.end(), [](const Candidate& a, const Candidate& b) {
-        return a.pieces != b.pieces ? a.pieces < b.pieces : a.wdl > b.wdl;
-    });
-    static int loads = 0;
-    const std::filesystem::path links = std::filesystem::temp_directory_path(error) /
-                                        ("varnolt-syzygy-" + std::to_string(getpid()) + "-" + std::to_string(++loads));
-    std::filesystem::remove_all(links, error);
-    if (!found.empty() && std::filesystem::create_directories(links, error)) {
-        linkFolder = links.string();
-        std::string libraryPath = linkFolder;
-        for (const Candidate& c : found) {
-            const std::filesystem::path target = std::filesystem::absolute(c.file, error);
-#ifdef _WIN32
-            // A symbolic link needs a privilege on Windows; a hard link does not, but only on the
-            // same volume and to a file one may write. Where neither can be made, the library
-            // reads the folders themselves, and its own checks of each file's size and magic
-            // number are the ones that hold.
-            std::filesystem::create_hard_link(target, links / c.file.filename(), error);
-            if (!error) continue;
-            std::filesystem::create_symlink(target, links / c.file.filename(), error);
-            if (error) libraryPath = path;
-#else
-            std::filesystem::create_symlink(target, links / c.file.filename(), error);
-#endif
-        }
+    // The library reads the path itself when every table file in it passed; else a private
+    // folder of links to those that did.
+    if (leftOut && !found.empty()) linkFolder = linkTables(found, lines);
+    const std::string folders = found.empty() ? "" : leftOut ? linkFolder : path;
+    if (!folders.empty()) {
         FaultGuard::install();
-        // Once for the program, before any child is made: every block the library allocates from
-        // now on ends at a page no one may touch.
-        static const bool guardedHeap = GuardedHeap::redirect("libfathom");
-        (void)guardedHeap;
-        std::vector<std::size_t> crashed;
-        const bool loaded = loadTried(libraryPath, found, crashed, faulted);
-        std::vector<bool> left(found.size(), false);
-        for (const std::size_t i : crashed) {
-            left[i] = true;
-            lines.push_back("info string Syzygy tablebases: " + found[i].file.filename().string() +
-                            " left out: damaged");
-        }
-        if (loaded && TB_LARGEST > 0) {
+        if (quietInit(folders.c_str()) && TB_LARGEST > 0 && prepareTables(found, faulted)) {
             largestPieces = static_cast<int>(TB_LARGEST);
-            for (std::size_t i = 0; i < found.size(); ++i) {
-                if (left[i]) continue;
-                if (found[i].wdl) ++wdlCount;
-                else ++dtzCount;
-            }
+            for (const Candidate& c : found) ++(c.wdl ? wdlCount : dtzCount);
         }
         if (faulted.load()) {
             faultTold.store(true);
@@ -515,6 +413,43 @@ std::vector<std::string> Tablebases::load(const std::string& path) {
     lines.push_back("info string Syzygy tablebases: " + std::to_string(wdlCount) + " tables (" +
                     std::to_string(dtzCount) + " with DTZ) of up to " + std::to_string(largestPieces) +
                     " pieces found in " + path);
+    return lines;
+}
+
+std::vector<fs::path> Tablebases::foldersOf(const std::string& path) {
+    std::vector<fs::path> folders;
+    std::string::size_type start = 0;
+    while (start <= path.size()) {
+        std::string::size_type end = path.find(PATH_SEPARATOR, start);
+        if (end == std::string::npos) end = path.size();
+        if (end > start) folders.emplace_back(path.substr(start, end - start));
+        start = end + 1;
+    }
+    return folders;
+}
+
+std::vector<std::string> Tablebases::verify(const std::vector<fs::path>& folders, int& failures) {
+    std::vector<std::string> lines;
+    int files = 0, damaged = 0;
+    failures = 0;
+    for (const fs::path& folder : folders) {
+        std::error_code error;
+        if (!fs::is_directory(folder, error)) {
+            lines.push_back("no folder " + folder.string());
+            ++failures;
+            continue;
+        }
+        bool otherSpellings = false;
+        for (const fs::path& file : tableFiles(folder, otherSpellings)) {
+            const bool ok = TableChecksum::matches(file);
+            ++files;
+            damaged += ok ? 0 : 1;
+            lines.push_back(file.string() + (ok ? " ok" : " damaged"));
+        }
+    }
+    lines.push_back(std::to_string(files) + " table files: " + std::to_string(files - damaged) + " ok, " +
+                    std::to_string(damaged) + " damaged");
+    failures += damaged;
     return lines;
 }
 

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <atomic>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -14,13 +15,15 @@ class Board;
 // The probing library keeps the loaded tables in state of its own, for the whole program, so one
 // object of this class stands for it; the settings own it.
 //
-// Loading happens only between searches. Before the library sees a folder, every file in it is
-// checked (name, size, magic number) and tried out in a child process that probes positions of
-// its material; a file that fails or makes the child crash is left out, so a damaged table never
-// takes the engine down. Every block of memory the library allocates ends at a page no one may
-// touch, so damage that makes it read or write past one crashes the child rather than spoiling
-// memory unseen. The library then reads a private folder of links to the files that passed. A
-// fault inside the library in a later probe (damage the trial did not meet) makes that probe
+// Loading happens only between searches. Before the library sees a folder, every table file in
+// it is checked: its name, size and magic number, and the structure the library relies on when it
+// prepares the table (TableStructure); a file that fails is left out, with a line that says why.
+// When a file was left out, the library reads a private folder of links to the files that passed,
+// else the path itself. Every table is then probed, so that the library prepares them all while
+// loading and not in a search (a DTZ table of a material that is only ever drawn is never read).
+// The blocks of a table are not read at loading: damage in them, which only the checksum finds
+// (verify, "tbverify"), can give wrong answers or make a probe fault. A fault inside the library
+// in a probe (such damage, or a file cut short or replaced on disk after loading) makes that probe
 // fail and switches the tables off for the rest of the run. After loading, WDL probes are safe
 // from every thread at once; the root probe (DTZ) is made by the main thread alone.
 //
@@ -51,6 +54,14 @@ public:
     // Returns the lines to tell the user (none for an empty path): each file left out and why,
     // then the tables found and the most pieces they cover; 0 tables when none could be used.
     std::vector<std::string> load(const std::string& path);
+    // The path of the last load, "" when none.
+    const std::string& path() const { return loadedPath; }
+    // The folders of a path, in its order.
+    static std::vector<std::filesystem::path> foldersOf(const std::string& path);
+    // Checks the checksum of every table file in `folders`: a line for each file, "<file> ok" or
+    // "<file> damaged", a line for each folder that is not there, then the total. `failures`
+    // gets the number of damaged files and missing folders. Needs no library.
+    static std::vector<std::string> verify(const std::vector<std::filesystem::path>& folders, int& failures);
     // The line that says, once, that a damaged table failed while probing and that the tables
     // are off for the rest of the run; "" when that has not happened or was said already.
     std::string takeFault();
@@ -105,6 +116,8 @@ public:
 private:
     // The result of a root move after the fifty-move rule, when it is on.
     int effectiveWdl(const RootMove& move) const;
+    // Unloads what was loaded.
+    void unload();
 
     static constexpr const char* FAULT_TEXT =
         "info string Syzygy tablebases: a damaged table failed while probing; the tables are off until Varnolt "
@@ -118,6 +131,7 @@ private:
     int depth = PROBE_DEPTH_DEFAULT;
     int probeLimit = PROBE_LIMIT_DEFAULT;
     bool rule50 = true;
-    // The private folder of links the library reads; removed with the next load.
+    // The private folder of links the library reads, if any; removed with the next load.
     std::string linkFolder;
+    std::string loadedPath;
 };

@@ -122,6 +122,12 @@ const std::vector<CommandHelp>& commandHelp() {
           "tbpath names the folders of the tables, separated by " TB_PATH_SEPARATOR_TEXT
           ", as the SyzygyPath option does.", "", "Example:", "tbpath /usr/share/syzygy",
           "setboard 8/8/8/4k3/8/8/8/R3K3 b - - 0 1", "tbprobe"}},
+        {"help tbverify",
+         {"tbverify", "Checks the checksum every Syzygy table file ends in, for each file of the",
+          "folders of tbpath, or of the folders named (separated as for tbpath): one line a",
+          "file, ok or damaged, then the total. A damaged file should be downloaded again.",
+          "Run it once after a download; it reads every byte of every file.", "", "Example:",
+          "tbverify", "tbverify /usr/share/syzygy"}},
     };
     return help;
 }
@@ -282,6 +288,15 @@ bool handleLine(Engine& engine, Board& board, std::string& testsetPath, const st
         std::cout << ConsoleBoard::diagram(board) << std::flush;
     } else if (line == "tbprobe") {
         std::cout << Settings::getInstance().getTablebases().describe(board) << std::endl;
+    } else if (line == "tbverify" || Text::startsWith(line, "tbverify ")) {
+        const std::string path = line.size() > 9 ? line.substr(9) : Settings::getInstance().getTablebases().path();
+        if (path.empty()) {
+            std::cerr << "Error: no folders to verify (tbpath sets them, or name them after tbverify)" << std::endl;
+        } else {
+            int failures = 0;
+            for (const std::string& text : Tablebases::verify(Tablebases::foldersOf(path), failures))
+                std::cout << text << std::endl;
+        }
     } else if (line == "tbpath" || Text::startsWith(line, "tbpath ")) {
         const std::string path = line.size() > 7 ? line.substr(7) : std::string();
         for (const std::string& text : Settings::getInstance().getTablebases().load(path)) std::cout << text << std::endl;

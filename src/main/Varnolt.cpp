@@ -1,7 +1,9 @@
 #include <cctype>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "def/Text.h"
 #include "engine/Engine.h"
@@ -23,6 +25,7 @@ constexpr int BENCH_DEFAULT_DEPTH = 5;
 const char* const USAGE =
     "Usage: varnolt [-console] [-test] [-debug]\n"
     "       varnolt bench [depth]\n"
+    "       varnolt tbverify [folder ...]\n"
     "       varnolt --help | --version\n"
     "\n"
     "Varnolt is a chess engine. Without words it speaks the UCI protocol on standard input and\n"
@@ -33,6 +36,10 @@ const char* const USAGE =
     "  -debug         accepted; changes nothing\n"
     "  bench [depth]  search the middle-game suite to a fixed depth (5 when none is given) with\n"
     "                 fresh tables, print \"N nodes M nps\" as the last line and exit\n"
+    "  tbverify [folder ...]\n"
+    "                 check the checksum of every Syzygy table file in the folders (the current\n"
+    "                 folder when none is named), print ok or damaged for each and the total, and\n"
+    "                 exit: 0 when every file is whole\n"
     "  --help         print this text and exit\n"
     "  --version      print the version and exit\n"
     "\n"
@@ -51,6 +58,15 @@ const char* const LICENCE =
 // their work and end the program instead. A word it does not know is reported and ignored, so a
 // GUI that adds words of its own still gets its engine.
 int main(int argc, char** argv) {
+    // "tbverify" takes the rest of the words as its folders.
+    if (argc > 1 && std::string(argv[1]) == "tbverify") {
+        std::vector<std::filesystem::path> folders(argv + 2, argv + argc);
+        if (folders.empty()) folders.emplace_back(".");
+        int failures = 0;
+        for (const std::string& line : Tablebases::verify(folders, failures)) std::cout << line << "\n";
+        std::cout << std::flush;
+        return failures == 0 ? 0 : 1;
+    }
     bool console = false;
     bool runTest = false;
     bool help = false;

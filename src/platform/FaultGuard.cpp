@@ -12,7 +12,7 @@ namespace {
 // The escape of the guarded call this thread is in, or none; the signal handler reads it, so
 // every store stays, in its place (the fences keep the call's own accesses between them).
 thread_local sigjmp_buf* volatile escapeOfThisThread = nullptr;
-constexpr int SIGNALS[] = {SIGSEGV, SIGBUS, SIGABRT};
+constexpr int SIGNALS[] = {SIGSEGV, SIGBUS};
 struct sigaction previous[std::size(SIGNALS)];
 
 extern "C" void onFault(int signal) {

@@ -3,6 +3,9 @@
 // small tables: its first byte picks the file, the next two a length to cut it to (0: keep it
 // whole), and every following three bytes write one byte (two bytes of offset, one of value).
 // The tables are the test tables beside the clone, or the folder VARNOLT_SYZYGY_PATH names.
+// Each input gets tables of its own: a probe that faulted (damage the structure check does not
+// look at, in the blocks) switches its tables off for good, and the inputs after it must still
+// load and probe.
 #include <unistd.h>
 
 #include <array>
@@ -43,7 +46,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                               : fs::path(VARNOLT_SOURCE_DIR) / ".." / "shared" / "data" / "syzygy";
     }();
     static const fs::path folder = fs::temp_directory_path() / ("varnolt-fuzz-syzygy-" + std::to_string(getpid()));
-    static Tablebases tables;
     if (size < 3 || !fs::exists(source / FILES[0])) return 0;
 
     fs::create_directories(folder);
@@ -61,6 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::ofstream(folder / FILES[i], std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     }
 
+    Tablebases tables;
     tables.load(folder.string());
     Board board;
     for (const char* fen : FENS) {

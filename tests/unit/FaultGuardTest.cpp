@@ -15,8 +15,9 @@ namespace {
 
 #ifdef VARNOLT_FAULT_GUARD
 
-// The faults a library can make on bad data: a read of a page the process may not touch (a
-// mapping of its own, so that the read is no fault of the language's), an assertion, a bus error.
+// The faults a library can make reading a file cut short under it: a read of a page the process may
+// not touch (a mapping of its own, so that the read is no fault of the language's), a bus error.
+// And an abort, which is not the guard's to catch.
 volatile int sink;
 void readNowhere() {
     static void* const untouchable = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -40,12 +41,11 @@ TEST_F(FaultGuardTest, FaultInAGuardedCallComesBackAsFailure) {
             int failures = 0;
             for (int round = 0; round < 3; ++round) {
                 failures += FaultGuard::run(readNowhere) ? 0 : 1;
-                failures += FaultGuard::run(abortLikeAnAssertion) ? 0 : 1;
                 failures += FaultGuard::run(busError) ? 0 : 1;
             }
             int done = 0;
             const bool ran = FaultGuard::run([&] { done = 42; });
-            std::_Exit(failures == 9 && ran && done == 42 ? 7 : 1);
+            std::_Exit(failures == 6 && ran && done == 42 ? 7 : 1);
         },
         ::testing::ExitedWithCode(7), "");
 }
@@ -62,8 +62,20 @@ TEST_F(FaultGuardTest, FaultOutsideAGuardedCallStillEndsTheProgram) {
     EXPECT_EXIT(
         {
             FaultGuard::install();
-            FaultGuard::run(abortLikeAnAssertion);
+            FaultGuard::run(readNowhere);
             std::abort();
+        },
+        ::testing::KilledBySignal(SIGABRT), "");
+}
+
+// An abort inside a guarded call ends the program too: an assertion that failed or a heap found
+// corrupt leaves nothing to go on with.
+TEST_F(FaultGuardTest, AbortInAGuardedCallEndsTheProgram) {
+    EXPECT_EXIT(
+        {
+            FaultGuard::install();
+            FaultGuard::run(abortLikeAnAssertion);
+            std::_Exit(7);
         },
         ::testing::KilledBySignal(SIGABRT), "");
 }

@@ -143,7 +143,9 @@ TEST_F(TablebasesTest, DamagedFilesAreLeftOut) {
     const auto said = [&](const std::string& text) { return std::find(lines.begin(), lines.end(), text) != lines.end(); };
     EXPECT_TRUE(said("info string Syzygy tablebases: KQvK.rtbw left out: truncated (100 bytes)"));
     EXPECT_TRUE(said("info string Syzygy tablebases: KRvK.rtbz left out: not a Syzygy table"));
-    EXPECT_TRUE(said("info string Syzygy tablebases: KBNvK.rtbw left out: damaged"));
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+        return l.rfind("info string Syzygy tablebases: KBNvK.rtbw left out: damaged (", 0) == 0;
+    })) << ::testing::PrintToString(lines);
     EXPECT_EQ(lines.back(),
               "info string Syzygy tablebases: 4 tables (5 with DTZ) of up to 3 pieces found in " + dir.path);
     for (const char* fen : {"k7/8/8/8/8/8/8/4KQ2 w - - 0 1", "8/8/8/4k3/8/8/8/R3K3 b - - 0 1",
@@ -161,10 +163,123 @@ TEST_F(TablebasesTest, DamagedFilesAreLeftOut) {
     EXPECT_EQ(tb.probeWdl(board), Tablebases::FAILED);
 }
 
-// One byte changed in KRvK's WDL file (found by the fuzzer): the library's decoder then reads
-// outside its data, and whether it crashes depends on what the memory held before, so that a trial
-// in a child process alone passed the table and the engine's own first probe crashed. Loaded the
-// way the child rehearsed it, the table is probed without a crash, whatever the probes before.
+// Each kind of damage to the structure the library relies on is named when the file is left out;
+// the other tables load, and probing the material of the one left out fails without a crash.
+// KQvK's WDL file: flags at 4, then the order and pieces of the two sides (low and high four bits)
+// at 5 to 8; the first side's part is a constant (flags 0x80 and the value at 10 and 11), the
+// second's decoding header at 12: block size, index spacing, padding blocks, the block count at
+// 16, the longest and shortest code at 20 and 21, the first symbol of each of the seven lengths
+// from 22, the symbol count at 36 and the symbols from 38, three bytes each. KRvKR's DTZ file maps
+// its symbol values to distances: the first of its four maps, of four entries, at 412. The pieces
+// of KPvK's WDL file (pawn, king, king) and of KQQvK's (the kings first) at 6 to 8 and 6 to 9.
+TEST_F(TablebasesTest, StructureFaultsAreNamed) {
+    REQUIRE_TABLES();
+    struct Damage {
+        const char* file;
+        std::vector<std::pair<int, int>> bytes;  // offset, new value
+        const char* fault;
+    };
+    const Damage cases[] = {
+        {"KQvK.rtbw", {{4, 0x30}}, "one side to move missing"},
+        {"KQvK.rtbw", {{5, 0x0f}}, "group order out of range"},
+        {"KQvK.rtbw", {{6, 0xe9}}, "pieces do not match the name"},
+        {"KQvK.rtbw", {{6, 0xe5}}, "pieces do not match the name"},
+        {"KQvK.rtbw", {{11, 0x05}}, "value out of range"},
+        {"KQvK.rtbw", {{14, 0x00}}, "block layout out of range"},
+        {"KQvK.rtbw", {{17, 0xff}, {18, 0xff}}, "tables run past the end of the file"},
+        {"KQvK.rtbw", {{21, 0x09}}, "code lengths out of range"},
+        {"KQvK.rtbw", {{36, 0x00}, {37, 0x10}}, "symbol count out of range"},
+        {"KQvK.rtbw", {{22, 0xff}, {23, 0xff}}, "decoding table out of range"},
+        {"KQvK.rtbw", {{36, 0x05}}, "symbol out of range"},
+        {"KQvK.rtbw", {{38, 0x00}, {39, 0x00}, {40, 0x00}}, "symbol pairs loop"},
+        {"KQvK.rtbw", {{38, 0xa0}, {39, 0x1f}, {40, 0x00}}, "symbol pair out of range"},
+        {"KQvK.rtbw", {{38, 0x09}, {39, 0xf0}, {40, 0xff}}, "value out of range"},
+        {"KRvKR.rtbz", {{412, 0x01}}, "value out of range"},
+        {"KRvKR.rtbz", {{412, 0xff}}, "tables run past the end of the file"},
+        {"KPvK.rtbw", {{6, 0x66}, {7, 0x11}}, "pieces in the wrong order"},
+        {"KQQvK.rtbw", {{6, 0xe5}, {7, 0x65}, {8, 0x5e}, {9, 0x56}}, "pieces in the wrong order"},
+    };
+    const std::map<std::string, const char*> FENS = {{"KQvK", "k7/8/8/8/8/8/8/4KQ2 w - - 0 1"},
+                                                     {"KPvK", "8/4P3/8/8/8/8/k7/4K3 w - - 0 1"},
+                                                     {"KQQvK", "k7/8/8/8/8/8/8/3QKQ2 w - - 0 1"}};
+    for (const Damage& damage : cases) {
+        SCOPED_TRACE(damage.fault);
+        TempDir dir;
+        const std::string material = fs::path(damage.file).stem().string();
+        std::vector<std::string> materials = {"KQvK", "KRvK", "KRvKR"};
+        if (std::find(materials.begin(), materials.end(), material) == materials.end()) materials.push_back(material);
+        for (const std::string& m : materials)
+            for (const char* ext : {".rtbw", ".rtbz"}) {
+                fs::copy_file(fs::path(tablePath()) / (m + ext), fs::path(dir.path) / (m + ext));
+                fs::permissions(fs::path(dir.path) / (m + ext), fs::perms::owner_write, fs::perm_options::add);
+            }
+        {
+            std::fstream f((fs::path(dir.path) / damage.file).string(), std::ios::in | std::ios::out | std::ios::binary);
+            for (const auto& [offset, value] : damage.bytes) {
+                f.seekp(offset);
+                f.put(static_cast<char>(value));
+            }
+        }
+        const bool wdl = std::string(damage.file).ends_with(".rtbw");
+        const int count = static_cast<int>(materials.size());
+        EXPECT_EQ(tb.load(dir.path),
+                  (std::vector<std::string>{
+                      std::string("info string Syzygy tablebases: ") + damage.file + " left out: damaged (" +
+                          damage.fault + ")",
+                      "info string Syzygy tablebases: " + std::to_string(wdl ? count - 1 : count) + " tables (" +
+                          std::to_string(wdl ? count : count - 1) + " with DTZ) of up to 4 pieces found in " +
+                          dir.path}));
+        Board board;
+        if (wdl) {
+            board.inputFen(FENS.at(material));
+            EXPECT_EQ(tb.probeWdl(board), Tablebases::FAILED);
+        }
+        board.inputFen("8/8/8/4k3/8/8/8/R3K3 b - - 0 1");
+        EXPECT_EQ(tb.probeWdl(board), Tablebases::LOSS);
+        // A KRvKR win: its root moves by the DTZ table unless that was left out, then by WDL.
+        board.inputFen("3k4/8/3K4/8/8/8/7r/R7 w - - 0 1");
+        Tablebases::RootRanking ranking;
+        EXPECT_TRUE(tb.rankRoot(board, ranking));
+        EXPECT_EQ(ranking.dtz, wdl);
+    }
+}
+
+// The checksums: every test table is whole, and one byte changed anywhere (its data, its header,
+// the checksum itself) makes its file damaged, and only that one; a missing folder is a failure.
+TEST_F(TablebasesTest, VerifyFindsAChangedByte) {
+    REQUIRE_TABLES();
+    int failures = -1;
+    std::vector<std::string> lines = Tablebases::verify({tablePath()}, failures);
+    EXPECT_EQ(failures, 0);
+    ASSERT_EQ(lines.size(), 81u);
+    EXPECT_EQ(lines[0], (fs::path(tablePath()) / "KBBvK.rtbw").string() + " ok");
+    EXPECT_EQ(lines.back(), "80 table files: 80 ok, 0 damaged");
+    for (const int offset : {5, 1000, 3400 - 8}) {
+        SCOPED_TRACE(offset);
+        TempDir dir;
+        for (const char* name : {"KRvKR.rtbw", "KRvKR.rtbz"}) fs::copy_file(fs::path(tablePath()) / name, fs::path(dir.path) / name);
+        const fs::path file = fs::path(dir.path) / "KRvKR.rtbz";  // 3408 bytes, its checksum from 3392
+        fs::permissions(file, fs::perms::owner_write, fs::perm_options::add);
+        {
+            std::fstream f(file.string(), std::ios::in | std::ios::out | std::ios::binary);
+            f.seekg(offset);
+            const int old = f.get();
+            f.seekp(offset);
+            f.put(static_cast<char>(old ^ 0x01));
+        }
+        const std::string missing = dir.path + "/none";
+        lines = Tablebases::verify({dir.path, missing}, failures);
+        EXPECT_EQ(lines, (std::vector<std::string>{(fs::path(dir.path) / "KRvKR.rtbw").string() + " ok",
+                                                   file.string() + " damaged", "no folder " + missing,
+                                                   "2 table files: 1 ok, 1 damaged"}));
+        EXPECT_EQ(failures, 2);
+    }
+}
+
+// One byte changed in KRvK's WDL file (found by the fuzzer): a symbol pair naming a symbol that does
+// not exist, which made the library's decoder read outside the table's data. The structure check
+// leaves the file out, and loading and probing again and again, whatever the probes before,
+// crashes nothing.
 TEST_F(TablebasesTest, TableDecodedOutsideItsDataDoesNotCrash) {
     REQUIRE_TABLES();
     TempDir dir;
@@ -182,6 +297,7 @@ TEST_F(TablebasesTest, TableDecodedOutsideItsDataDoesNotCrash) {
         SCOPED_TRACE(round);
         const std::vector<std::string> lines = tb.load(dir.path);
         ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.front(), "info string Syzygy tablebases: KRvK.rtbw left out: damaged (symbol pair out of range)");
         for (const char* fen : {"8/8/8/4k3/8/8/8/R3K3 b - - 0 1", "k7/8/8/8/8/8/8/4KQ2 w - - 0 1",
                                 "8/8/3k4/8/8/8/1R6/6K1 w - - 0 1", "7k/8/8/8/8/8/8/KBN5 w - - 0 1"}) {
             SCOPED_TRACE(fen);
@@ -517,3 +633,80 @@ TEST(TablebasesProgramTest, OptionsAndSearch) {
 }
 
 }  // namespace
+
+// "varnolt tbverify FOLDER ..." and the console's "tbverify": a line for each table file and the
+// total; the command line's exit status says whether every file is whole. No library needed.
+TEST(TablebasesProgramTest, VerifyFromTheCommandLineAndTheConsole) {
+    if (!fs::exists(fs::path(tablePath()) / "KQvK.rtbw"))
+        GTEST_SKIP() << "no Syzygy test tables at " << tablePath() << " (set VARNOLT_SYZYGY_PATH)";
+    TempDir dir;
+    const fs::path tables = fs::path(dir.path) / "tables";
+    fs::create_directories(tables);
+    for (const char* name : {"KQvK.rtbw", "KQvK.rtbz"}) fs::copy_file(fs::path(tablePath()) / name, tables / name);
+    const auto run = [&](const std::vector<std::string>& args, const std::string& input) {
+        EngineProcess program(VARNOLT_BINARY, args, dir.path);
+        program.sendRaw(input);
+        program.closeInput();
+        const std::optional<int> status = program.waitExit(60000);
+        return std::pair{status, program.pendingOutput()};
+    };
+    const std::string wdl = (tables / "KQvK.rtbw").string(), dtz = (tables / "KQvK.rtbz").string();
+    EXPECT_EQ(run({"tbverify", tables.string()}, ""),
+              std::pair(std::optional<int>(0), wdl + " ok\n" + dtz + " ok\n2 table files: 2 ok, 0 damaged\n"));
+    // Without a folder: the working folder, which holds none.
+    EXPECT_EQ(run({"tbverify"}, ""), std::pair(std::optional<int>(0), std::string("0 table files: 0 ok, 0 damaged\n")));
+    fs::permissions(tables / "KQvK.rtbz", fs::perms::owner_write, fs::perm_options::add);
+    {
+        std::fstream f((tables / "KQvK.rtbz").string(), std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(3000);
+        f.put('\x5a');
+    }
+    EXPECT_EQ(run({"tbverify", tables.string(), "missing"}, ""),
+              std::pair(std::optional<int>(1), wdl + " ok\n" + dtz + " damaged\nno folder missing\n" +
+                                                   "2 table files: 1 ok, 1 damaged\n"));
+    const auto [status, out] = run({"-console"}, "tbpath " + tables.string() + "\ntbverify\ntbverify missing\nquit\n");
+    EXPECT_EQ(status, std::optional<int>(0));
+    for (const std::string& line : {wdl + " ok\n", dtz + " damaged\n", std::string("2 table files: 1 ok, 1 damaged\n"),
+                                    std::string("no folder missing\n0 table files: 0 ok, 0 damaged\n")})
+        EXPECT_NE(out.find(line), std::string::npos) << line << out;
+}
+
+// Damage the structure check does not look at, in the data of a table: the first entry of KQvK's
+// index table for black to move (at 90) names a block far past the file. The probe that prepares
+// the table at loading meets it: the tables are off, said once, and the engine plays on; tbverify
+// names the file.
+TEST(TablebasesProgramTest, DamagedDataFailsAProbeAndSwitchesTheTablesOff) {
+    if (!Tablebases::builtIn()) GTEST_SKIP() << "built without Syzygy tablebases (libfathom-dev)";
+    if (!fs::exists(fs::path(tablePath()) / "KQvK.rtbw"))
+        GTEST_SKIP() << "no Syzygy test tables at " << tablePath() << " (set VARNOLT_SYZYGY_PATH)";
+    TempDir dir;
+    const fs::path tables = fs::path(dir.path) / "tables";
+    fs::create_directories(tables);
+    for (const char* name : {"KQvK.rtbw", "KQvK.rtbz"}) fs::copy_file(fs::path(tablePath()) / name, tables / name);
+    fs::permissions(tables / "KQvK.rtbw", fs::perms::owner_write, fs::perm_options::add);
+    {
+        std::fstream f((tables / "KQvK.rtbw").string(), std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(90);
+        f.write("\xff\xff\xff\x7f", 4);
+    }
+    int failures = 0;
+    EXPECT_EQ(Tablebases::verify({tables}, failures).back(), "2 table files: 1 ok, 1 damaged");
+    EngineProcess engine(VARNOLT_BINARY, {}, dir.path);
+    ASSERT_TRUE(engine.started());
+    engine.readUntil([](const std::string& l) { return l == "uciok"; });
+    engine.send("setoption name SyzygyPath value " + tables.string());
+    engine.send("isready");
+    EXPECT_EQ(engine.readUntil([](const std::string& l) { return l == "readyok"; }),
+              (std::vector<std::string>{
+                  "info string Syzygy tablebases: a damaged table failed while probing; the tables are off until "
+                  "Varnolt restarts",
+                  "info string Syzygy tablebases: 0 tables (0 with DTZ) of up to 0 pieces found in " + tables.string(),
+                  "readyok"}));
+    engine.send("position fen 8/8/8/3k4/8/8/8/4KQ2 b - - 0 1");
+    engine.send("go depth 4");
+    const std::vector<std::string> lines = engine.readUntilPrefix("bestmove");
+    ASSERT_FALSE(lines.empty());
+    EXPECT_TRUE(std::regex_match(lines.back(), std::regex("bestmove [a-h][1-8][a-h][1-8]( ponder [a-h][1-8][a-h][1-8])?")))
+        << lines.back();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.find("damaged") != std::string::npos; }), 0);
+}
