@@ -9,6 +9,10 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
+# CI has the Syzygy test tables (../shared/data/syzygy) and the probing library: a tablebase test
+# that would skip without them fails there instead.
+if [ "${CI:-}" = true ]; then export VARNOLT_REQUIRE_SYZYGY=1; fi
+
 # The README's test command configures build/ this way.
 build_native() {
   cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DVARNOLT_TESTS=ON >/dev/null && cmake --build build -j >/dev/null

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -46,7 +47,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                               : fs::path(VARNOLT_SOURCE_DIR) / ".." / "shared" / "data" / "syzygy";
     }();
     static const fs::path folder = fs::temp_directory_path() / ("varnolt-fuzz-syzygy-" + std::to_string(getpid()));
-    if (size < 3 || !fs::exists(source / FILES[0])) return 0;
+    static const bool present = [] {
+        if (fs::exists(source / FILES[0])) return true;
+        // Where the tables are required (CI has them), a run that tests nothing is a failure.
+        const char* required = std::getenv("VARNOLT_REQUIRE_SYZYGY");
+        if (required != nullptr && *required != '\0' && std::string(required) != "0") {
+            std::fprintf(stderr, "no Syzygy test tables at %s (VARNOLT_REQUIRE_SYZYGY is set)\n", source.string().c_str());
+            std::abort();
+        }
+        return false;
+    }();
+    if (size < 3 || !present) return 0;
 
     fs::create_directories(folder);
     const std::size_t damaged = data[0] % std::size(FILES);

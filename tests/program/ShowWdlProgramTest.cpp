@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "EngineProcess.h"
+#include "SyzygyTables.h"
 #include "engine/Tablebases.h"
 
 namespace {
@@ -24,10 +25,7 @@ const std::regex PLAIN_LINE(
 
 bool isScoreLine(const std::string& line) { return line.rfind("info score ", 0) == 0; }
 
-std::string tablePath() {
-    if (const char* env = std::getenv("VARNOLT_SYZYGY_PATH"); env != nullptr && *env != '\0') return env;
-    return (fs::path(VARNOLT_SOURCE_DIR) / ".." / "shared" / "data" / "syzygy").lexically_normal().string();
-}
+std::string tablePath() { return syzygyTablePath(); }
 
 class ShowWdlProgramTest : public ::testing::Test {
 protected:
@@ -139,9 +137,7 @@ TEST_F(ShowWdlProgramTest, PositionsWithoutAMove) {
 // The tables' verdict at the root: won 1000 0 0, drawn 0 1000 0 (the score 0 a search could give
 // any even position is not).
 TEST_F(ShowWdlProgramTest, TablebaseRoots) {
-    if (!Tablebases::builtIn()) GTEST_SKIP() << "built without Syzygy tablebases (libfathom-dev)";
-    if (!fs::exists(fs::path(tablePath()) / "KQvK.rtbw"))
-        GTEST_SKIP() << "no Syzygy test tables at " << tablePath() << " (set VARNOLT_SYZYGY_PATH)";
+    REQUIRE_SYZYGY_TABLES();
     engine->send("setoption name SyzygyPath value " + tablePath());
     engine->send("setoption name UCI_ShowWDL value true");
     struct Case {

@@ -26,23 +26,13 @@
 #include "engine/SearchTypes.h"
 #include "engine/Tablebases.h"
 #include "main/Settings.h"
+#include "SyzygyTables.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string tablePath() {
-    if (const char* env = std::getenv("VARNOLT_SYZYGY_PATH"); env != nullptr && *env != '\0') return env;
-    return (fs::path(VARNOLT_SOURCE_DIR) / ".." / "shared" / "data" / "syzygy").lexically_normal().string();
-}
-
-// Skips the test when the tables or the library are not there.
-#define REQUIRE_TABLES()                                                                                       \
-    do {                                                                                                       \
-        if (!Tablebases::builtIn()) GTEST_SKIP() << "built without Syzygy tablebases (libfathom-dev)";        \
-        if (!fs::exists(fs::path(tablePath()) / "KQvK.rtbw"))                                                  \
-            GTEST_SKIP() << "no Syzygy test tables at " << tablePath() << " (set VARNOLT_SYZYGY_PATH)";        \
-    } while (0)
+std::string tablePath() { return syzygyTablePath(); }
 
 const char* const FATHOM = "/usr/games/fathom";
 
@@ -83,7 +73,7 @@ protected:
 };
 
 TEST_F(TablebasesTest, LoadingSaysWhatWasFound) {
-    REQUIRE_TABLES();
+    REQUIRE_SYZYGY_TABLES();
     const std::vector<std::string> lines = tb.load(tablePath());
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0], "info string Syzygy tablebases: 40 tables (40 with DTZ) of up to 5 pieces found in " +
@@ -96,7 +86,7 @@ TEST_F(TablebasesTest, LoadingSaysWhatWasFound) {
 }
 
 TEST_F(TablebasesTest, BadPathsAreSaidTheSameWay) {
-    if (!Tablebases::builtIn()) GTEST_SKIP() << "built without Syzygy tablebases (libfathom-dev)";
+    REQUIRE_SYZYGY_LIBRARY();
     TempDir empty;
     const std::string missing = empty.path + "/none";
     EXPECT_EQ(tb.load(missing), (std::vector<std::string>{
@@ -116,7 +106,7 @@ TEST_F(TablebasesTest, BadPathsAreSaidTheSameWay) {
 // Damaged copies in a folder of their own: each is left out with its reason, and probing every
 // material afterwards neither crashes nor reads a left-out table.
 TEST_F(TablebasesTest, DamagedFilesAreLeftOut) {
-    REQUIRE_TABLES();
+    REQUIRE_SYZYGY_TABLES();
     TempDir dir;
     for (const char* name : {"KQvK", "KRvK", "KBNvK", "KPvK", "KNvK", "KBvK"})
         for (const char* ext : {".rtbw", ".rtbz"}) {
@@ -173,7 +163,7 @@ TEST_F(TablebasesTest, DamagedFilesAreLeftOut) {
 // its symbol values to distances: the first of its four maps, of four entries, at 412. The pieces
 // of KPvK's WDL file (pawn, king, king) and of KQQvK's (the kings first) at 6 to 8 and 6 to 9.
 TEST_F(TablebasesTest, StructureFaultsAreNamed) {
-    REQUIRE_TABLES();
+    REQUIRE_SYZYGY_TABLES();
     struct Damage {
         const char* file;
         std::vector<std::pair<int, int>> bytes;  // offset, new value
@@ -247,7 +237,7 @@ TEST_F(TablebasesTest, StructureFaultsAreNamed) {
 // The checksums: every test table is whole, and one byte changed anywhere (its data, its header,
 // the checksum itself) makes its file damaged, and only that one; a missing folder is a failure.
 TEST_F(TablebasesTest, VerifyFindsAChangedByte) {
-    REQUIRE_TABLES();
+    REQUIRE_SYZYGY_TABLES();
     int failures = -1;
     std::vector<std::string> lines = Tablebases::verify({tablePath()}, failures);
     EXPECT_EQ(failures, 0);
@@ -281,7 +271,7 @@ TEST_F(TablebasesTest, VerifyFindsAChangedByte) {
 // leaves the file out, and loading and probing again and again, whatever the probes before,
 // crashes nothing.
 TEST_F(TablebasesTest, TableDecodedOutsideItsDataDoesNotCrash) {
-    REQUIRE_TABLES();
+    REQUIRE_SYZYGY_TABLES();
     TempDir dir;
     for (const char* name : {"KQvK", "KRvK", "KPvK", "KBNvK"})
         for (const char* ext : {".rtbw", ".rtbz"}) {
@@ -314,7 +304,7 @@ TEST_F(TablebasesTest, TableDecodedOutsideItsDataDoesNotCrash) {
 // The console's WDL and DTZ against fathom, and every move the root keeps against fathom's
 // result of the position it leaves.
 TEST_F(TablebasesTest, RootAgreesWithFathom) {
-    REQUIRE_TABLES();
+    REQUIRE_SYZYGY_TABLES();
     if (!fs::exists(FATHOM)) GTEST_SKIP() << FATHOM << " is absent (Debian package fathom)";
     tb.load(tablePath());
     const char* const FENS[] = {
@@ -362,7 +352,7 @@ TEST_F(TablebasesTest, RootAgreesWithFathom) {
 }
 
 TEST_F(TablebasesTest, ScoresFiftyMoveRuleAndProbeLimit) {
-    REQUIRE_TABLES();
+    REQUIRE_SYZYGY_TABLES();
     tb.load(tablePath());
     struct Case {
         const char* fen;
@@ -405,7 +395,7 @@ TEST_F(TablebasesTest, ScoresFiftyMoveRuleAndProbeLimit) {
 // the defender by the tables' longest resistance: every one ends in mate or a won promotion
 // within the fifty-move rule.
 TEST_F(TablebasesTest, WinsAreConvertedInPlay) {
-    REQUIRE_TABLES();
+    REQUIRE_SYZYGY_TABLES();
     tb.load(tablePath());
     struct Case {
         const char* fen;
@@ -454,9 +444,7 @@ TEST_F(TablebasesTest, WinsAreConvertedInPlay) {
 // once. The board of the test referees: every move must be legal, and the game must end in mate
 // by the winner with the fifty-move counter below 100 all the way.
 TEST(TablebasesProgramTest, WinsConvertedAgainstStockfish) {
-    if (!Tablebases::builtIn()) GTEST_SKIP() << "built without Syzygy tablebases (libfathom-dev)";
-    if (!fs::exists(fs::path(tablePath()) / "KQvK.rtbw"))
-        GTEST_SKIP() << "no Syzygy test tables at " << tablePath() << " (set VARNOLT_SYZYGY_PATH)";
+    REQUIRE_SYZYGY_TABLES();
     const std::string STOCKFISH = "/usr/games/stockfish";
     if (!fs::exists(STOCKFISH)) GTEST_SKIP() << STOCKFISH << " is absent (Debian package stockfish)";
     // Won for the side to move by the tables (fathom's DTZ in plies after each), none a capture
@@ -546,9 +534,7 @@ TEST(TablebasesProgramTest, WinsConvertedAgainstStockfish) {
 // off, answers the search with a legal move and keeps answering, and a new path is refused with
 // the same words.
 TEST(TablebasesProgramTest, TableCutShortWhileLoadedSwitchesTheTablesOff) {
-    if (!Tablebases::builtIn()) GTEST_SKIP() << "built without Syzygy tablebases (libfathom-dev)";
-    if (!fs::exists(fs::path(tablePath()) / "KQvK.rtbw"))
-        GTEST_SKIP() << "no Syzygy test tables at " << tablePath() << " (set VARNOLT_SYZYGY_PATH)";
+    REQUIRE_SYZYGY_TABLES();
     TempDir dir;
     const fs::path tables = fs::path(dir.path) / "tables";
     fs::create_directories(tables);
@@ -585,9 +571,7 @@ TEST(TablebasesProgramTest, TableCutShortWhileLoadedSwitchesTheTablesOff) {
 }
 
 TEST(TablebasesProgramTest, OptionsAndSearch) {
-    if (!Tablebases::builtIn()) GTEST_SKIP() << "built without Syzygy tablebases (libfathom-dev)";
-    if (!fs::exists(fs::path(tablePath()) / "KQvK.rtbw"))
-        GTEST_SKIP() << "no Syzygy test tables at " << tablePath() << " (set VARNOLT_SYZYGY_PATH)";
+    REQUIRE_SYZYGY_TABLES();
     TempDir dir;
     EngineProcess engine(VARNOLT_BINARY, {}, dir.path);
     ASSERT_TRUE(engine.started());
@@ -637,8 +621,7 @@ TEST(TablebasesProgramTest, OptionsAndSearch) {
 // "varnolt tbverify FOLDER ..." and the console's "tbverify": a line for each table file and the
 // total; the command line's exit status says whether every file is whole. No library needed.
 TEST(TablebasesProgramTest, VerifyFromTheCommandLineAndTheConsole) {
-    if (!fs::exists(fs::path(tablePath()) / "KQvK.rtbw"))
-        GTEST_SKIP() << "no Syzygy test tables at " << tablePath() << " (set VARNOLT_SYZYGY_PATH)";
+    REQUIRE_SYZYGY_FILES();
     TempDir dir;
     const fs::path tables = fs::path(dir.path) / "tables";
     fs::create_directories(tables);
@@ -676,9 +659,7 @@ TEST(TablebasesProgramTest, VerifyFromTheCommandLineAndTheConsole) {
 // the table at loading meets it: the tables are off, said once, and the engine plays on; tbverify
 // names the file.
 TEST(TablebasesProgramTest, DamagedDataFailsAProbeAndSwitchesTheTablesOff) {
-    if (!Tablebases::builtIn()) GTEST_SKIP() << "built without Syzygy tablebases (libfathom-dev)";
-    if (!fs::exists(fs::path(tablePath()) / "KQvK.rtbw"))
-        GTEST_SKIP() << "no Syzygy test tables at " << tablePath() << " (set VARNOLT_SYZYGY_PATH)";
+    REQUIRE_SYZYGY_TABLES();
     TempDir dir;
     const fs::path tables = fs::path(dir.path) / "tables";
     fs::create_directories(tables);
