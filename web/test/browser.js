@@ -118,4 +118,4 @@ function piecesOf(chess) {
   return list.sort();
 }
 
-module.exports = { ARTIFACTS, WEB_DIR, serve, launch, openPage, snapshots, clickSquare, piecesOnBoard, piecesOf, DESKTOP, PHONE };
+module.exports = { ARTIFACTS, WEB_DIR, serve, browserPath, launch, openPage, snapshots, clickSquare, piecesOnBoard, piecesOf, DESKTOP, PHONE };

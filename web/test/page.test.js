@@ -8,10 +8,10 @@ const fs = require('fs');
 const http = require('http');
 const os = require('os');
 const path = require('path');
-const { execFileSync } = require('child_process');
 const { Chess } = require('chess.js');
 const puppeteer = require('puppeteer-core');
 const { WEB_DIR } = require('./session.js');
+const { browserPath } = require('./browser.js');
 
 const ARTIFACTS = path.resolve(process.env.VARNOLT_ARTIFACTS || path.join(WEB_DIR, '..', 'test-artifacts'));
 const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.svg': 'image/svg+xml',
@@ -33,16 +33,6 @@ function serve(root) {
     }
   });
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
-}
-
-function browserPath() {
-  if (process.env.CHROMIUM) return process.env.CHROMIUM;
-  for (const name of ['chromium', 'chromium-browser', 'google-chrome']) {
-    try {
-      return execFileSync('sh', ['-c', `command -v ${name}`], { encoding: 'utf8' }).trim();
-    } catch { /* not this one */ }
-  }
-  throw new Error('no chromium on PATH; CHROMIUM names one');
 }
 
 // The moves of the game on the page, each checked by chess.js (an illegal one throws).
