@@ -146,7 +146,25 @@ std::array<int, SearchThread::LINE_LENGTH> SearchThread::lineAfter(Board& board,
     const std::array<int, TranspositionTable::PV_LENGTH> rest = transpositionTable->collectPV(board);
     board.unmakeMove(move);
     for (int k = 0; k + 1 < length && k + 1 < LINE_LENGTH && k < TranspositionTable::PV_LENGTH; ++k) line[k + 1] = rest[k];
+
+    // The table's line stops where an entry on the way has been overwritten; the search's own line
+    // goes on from there, as long as the table's is its beginning.
+    int fromTable = 1;
+    while (fromTable < LINE_LENGTH && line[fromTable] != 0) ++fromTable;
+    const std::array<int, LINE_LENGTH>& found = searchLine[0];
+    const int foundLength = std::min(searchLineLength[0], LINE_LENGTH);
+    if (foundLength <= fromTable || !std::equal(line.begin(), line.begin() + fromTable, found.begin())) return line;
+    std::copy(found.begin() + fromTable, found.begin() + foundLength, line.begin() + fromTable);
     return line;
+}
+
+inline void SearchThread::extendLine(int ply, int move) {
+    std::array<int, LINE_LENGTH>& line = searchLine[ply];
+    const std::array<int, LINE_LENGTH>& below = searchLine[ply + 1];
+    const int length = std::min(searchLineLength[ply + 1], LINE_LENGTH - 1);
+    line[0] = move;
+    for (int k = 0; k < length; ++k) line[k + 1] = below[k];
+    searchLineLength[ply] = length + 1;
 }
 
 void SearchThread::clearOwnTables() {
@@ -528,6 +546,7 @@ Move SearchThread::alphaBetaRoot(Board& board, int depth, int alpha, int beta) {
     int bestScore = -Search::INFINITE_SCORE;
     int boundKind = TranspositionTable::HASH_UPPER;
     int movesSearched = 0;
+    searchLineLength[0] = 0;
     for (int i = 0; i < rootSearchCount; ++i) {
         const int m = row[i].move;
         board.makeMove(m);
@@ -549,6 +568,7 @@ Move SearchThread::alphaBetaRoot(Board& board, int depth, int alpha, int beta) {
                 alpha = score;
                 best = Move(m, score);
                 boundKind = TranspositionTable::HASH_EXACT;
+                extendLine(0, m);
             }
         }
     }
@@ -607,6 +627,7 @@ bool SearchThread::tryMove(Board& board, Node& node, int m, bool quietPhase) {
             node.alpha = score;
             node.bestMove = m;
             node.boundKind = TranspositionTable::HASH_EXACT;
+            extendLine(node.ply, m);
         }
         return false;
     }
@@ -655,6 +676,8 @@ bool SearchThread::tablebaseCut(Board& board, int depthPlies, int alpha, int bet
 int SearchThread::alphaBeta(Board& board, int depth, int alpha, int beta, bool allowNull, int ply, int lastMove) {
     if (pollForStop()) return 0;
     if (ply > selDepth) selDepth = ply;
+    // No line below this node until one of its moves raises alpha.
+    searchLineLength[ply] = 0;
     // The hard ply limit: no row is left below this node.
     if (ply >= MAX_PLY) return evaluation->evaluate(board);
 

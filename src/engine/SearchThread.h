@@ -143,6 +143,8 @@ private:
     // The endgame tables' result of a node they cover, when it cuts as a bound does: true, with
     // the score in `value` (and in the transposition table).
     bool tablebaseCut(Board& board, int depthPlies, int alpha, int beta, int ply, int& value);
+    // The search's own line at `ply`: `move`, then the line of the child it led to.
+    void extendLine(int ply, int move);
     // Whether the search is stopped, after a poll every POLL_INTERVAL calls that sets the stop
     // flag when it says so.
     bool pollForStop();
@@ -156,9 +158,10 @@ private:
     void reportLine(const LineEval& line, int multipv);
     void reportExtras(int depth) const;
     void reportCurrmove(int move, int number);
-    // A root move and the table's line from the position it reaches: at most `length` moves in
-    // all. The line is walked from there because a helper may have stored another move for the
-    // root; the board is unchanged afterwards.
+    // A root move and its line: the table's from the position the move reaches, at most `length`
+    // moves in all (walked from there because a helper may have stored another move for the
+    // root); and where that is the beginning of the line this thread's last root search found for
+    // the move and stops short of it, the rest of that line. The board is unchanged afterwards.
     std::array<int, LINE_LENGTH> lineAfter(Board& board, int move, int length) const;
     // The score a root line shows: the tables' when they ranked the root, unless it is a mate.
     int shownScore(int score) const;
@@ -207,6 +210,13 @@ private:
     std::array<LineEval, MULTIPV_MAX> multiLines{};
     // The answer so far and what the host said; result_.best is the last completed iteration's.
     SearchResult result_{};
+
+    // The line the search found below each ply, as a triangle: searchLine[p] holds
+    // searchLineLength[p] moves from ply p on, and a node at ply p writes only row p (a node at
+    // ply p has at most LINE_LENGTH - p moves below it). It is only read, never searched by: the
+    // printed line continues the table's with it.
+    std::array<std::array<int, LINE_LENGTH>, PLY_ROWS> searchLine{};
+    std::array<int, PLY_ROWS> searchLineLength{};
 
     const int index;
     SearchShared& shared;
