@@ -32,9 +32,10 @@ public:
           exchange(exchangeEvaluator),
           ply(nodePly) {}
 
-    // The next move to try, 0 when there is none left.
+    // The next move to try, 0 when there is none left. Inlined into the node's loop: a call per
+    // move costs the search about one per cent.
     template <typename Fetch>
-    int next(Fetch&& fetch);
+    [[gnu::always_inline]] int next(Fetch&& fetch);
     // The move next() gave last came from the quiet stage: only those may be searched reduced.
     bool quiet() const { return stage == Stage::QUIETS; }
 
