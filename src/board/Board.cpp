@@ -134,22 +134,13 @@ void parseCastling960(const std::string& field, ParsedFen& fen) {
     fen.fileLetters = fileLetters && !standardLetters;
 }
 
-ParsedFen parseFen(const std::string& rawText, int previousToMove, bool chess960) {
-    // Leading and trailing characters up to the space are not part of the text. The trimmed text
-    // cannot end in a space, so split keeps every empty field, and an empty text has none.
-    const std::vector<std::string> fields = Text::split(Text::trim(rawText));
-
-    ParsedFen fen;
-    if (fields.empty()) throw FenError("empty position text");
-    if (fields.size() > 6) throw FenError("text after the full-move number: \"" + fields[6] + "\"");
-    for (const std::string& field : fields)
-        if (field.empty()) throw FenError("fields must be separated by single spaces");
-
-    // Placement, rank 8 first; every rank must have exactly eight squares.
+// The placement field, rank 8 first: every rank must have exactly eight squares, each side one
+// king, and no kind of piece more than a piece list holds, promotions included.
+void parsePlacement(const std::string& field, ParsedFen& fen) {
     int rank = 7;
     int fileIndex = 0;
     std::array<int, 13> counts{};
-    for (char c : fields[0]) {
+    for (char c : field) {
         if (c == '/') {
             if (fileIndex != 8) throw FenError("rank " + std::to_string(rank + 1) + " does not have eight squares");
             if (rank == 0) throw FenError("more than eight ranks");
@@ -179,6 +170,20 @@ ParsedFen parseFen(const std::string& rawText, int previousToMove, bool chess960
                                PIECE_LETTERS[side * kind + 6] + "'");
     if (counts[D::W_KING + 6] != 1) throw FenError("white does not have exactly one king");
     if (counts[D::B_KING + 6] != 1) throw FenError("black does not have exactly one king");
+}
+
+ParsedFen parseFen(const std::string& rawText, int previousToMove, bool chess960) {
+    // Leading and trailing characters up to the space are not part of the text. The trimmed text
+    // cannot end in a space, so split keeps every empty field, and an empty text has none.
+    const std::vector<std::string> fields = Text::split(Text::trim(rawText));
+
+    ParsedFen fen;
+    if (fields.empty()) throw FenError("empty position text");
+    if (fields.size() > 6) throw FenError("text after the full-move number: \"" + fields[6] + "\"");
+    for (const std::string& field : fields)
+        if (field.empty()) throw FenError("fields must be separated by single spaces");
+
+    parsePlacement(fields[0], fen);
 
     // Side to move: "w" is white, anything else black.
     if (fields.size() > 1) {

@@ -52,6 +52,11 @@ int See::see(const Board& b, int move) {
     w_attackers_total = 0;
     b_attackers_total = 0;
     board = &b;
+    collectAttackers(b);
+    return exchange(b, move, captured);
+}
+
+inline void See::collectAttackers(const Board& b) {
     const auto& sq = b.boardArray;
 
     // Its own walk, not the board's attacker enumeration (piece list order): the order decides ties.
@@ -108,7 +113,10 @@ int See::see(const Board& b, int move) {
     if (lines & 32u) addSlider(move_to, -16, D::W_ROOK);
     if (lines & 64u) addSlider(move_to, 1, D::W_ROOK);
     if (lines & 128u) addSlider(move_to, -1, D::W_ROOK);
+}
 
+inline int See::exchange(const Board& b, int move, int captured) {
+    const auto& sq = b.boardArray;
     // Swap list: scores[n] is the balance after the n-th capture, seen by the side that made it.
     scores[0] = piece_values[captured + 7];
     int onSquare = piece_values[Move::pieceMoving(move) + 7];

@@ -19,6 +19,10 @@ public:
     static constexpr std::array<int, 14> piece_values = {0, 1, 3, 3, 5, 9, 99, 0, 99, 9, 5, 3, 3, 1};
 
 private:
+    // Every attacker of move_to but the capturing piece, both sides, in the order of the walk.
+    void collectAttackers(const Board& board);
+    // The swap over the attackers collected: the capture's value in centipawns.
+    int exchange(const Board& board, int move, int captured);
     void addSlider(int square, int step, int sliderCode);
     void addHidden(int square);
     void addWhite(int square);

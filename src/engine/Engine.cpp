@@ -19,31 +19,11 @@ struct Engine::Helper {
     std::uint64_t seen = 0;
 };
 
-void Engine::KillerMoves::clear() {
-    primaryKillerss.fill(0);
-    secondaryKillerss.fill(0);
-}
-
-void Engine::KillerMoves::addKiller(int ply, int move) {
-    if (move == primaryKillerss[ply]) return;
-    secondaryKillerss[ply] = primaryKillerss[ply];
-    primaryKillerss[ply] = move;
-}
-
-void Engine::sortMoves(Move* moves, int start, int end) {
-    for (int i = start + 1; i < end; ++i) {
-        const Move m = moves[i];
-        int j = i - 1;
-        while (j >= start && moves[j].score < m.score) {
-            moves[j + 1] = moves[j];
-            --j;
-        }
-        moves[j + 1] = m;
-    }
-}
-
 Engine::Engine(Tables& tables, SearchHost& searchHost)
-    : tables_(tables), host(searchHost), main(std::make_unique<SearchThread>(0, this, tables, &searchHost)) {}
+    : sharedState(std::make_unique<SearchShared>(tables)),
+      shared(*sharedState),
+      host(searchHost),
+      main(std::make_unique<SearchThread>(0, shared, &searchHost)) {}
 
 Engine::~Engine() {
     waitForHelpers();
@@ -63,10 +43,11 @@ void Engine::setThreads(int count) {
     }
     for (int i = 1; i < count; ++i) {
         auto helper = std::make_unique<Helper>();
-        helper->search = std::make_unique<SearchThread>(i, this, tables_, nullptr);
+        helper->search = std::make_unique<SearchThread>(i, shared, nullptr);
         helper->seen = generation;
         helpers.push_back(std::move(helper));
     }
+    shared.setThreads(count);
     try {
         for (auto& helper : helpers) {
             Helper& h = *helper;
@@ -89,6 +70,7 @@ void Engine::stopHelperThreads() {
     for (auto& helper : helpers)
         if (helper->thread.joinable()) helper->thread.join();
     helpers.clear();
+    shared.setThreads(1);
     std::lock_guard<std::mutex> lock(mutex);
     quitting = false;
 }
@@ -107,17 +89,9 @@ void Engine::helperLoop(Helper& helper) {
     }
 }
 
-std::int64_t Engine::helperNodes() const {
-    std::int64_t sum = 0;
-    for (const auto& helper : helpers) sum += helper->search->publishedNodes();
-    return sum;
-}
+std::int64_t Engine::helperNodes() const { return shared.helperNodes(); }
 
-std::int64_t Engine::helperTablebaseHits() const {
-    std::int64_t sum = 0;
-    for (const auto& helper : helpers) sum += helper->search->tablebaseHits();
-    return sum;
-}
+std::int64_t Engine::helperTablebaseHits() const { return shared.helperTablebaseHits(); }
 
 std::int64_t Engine::nodes() const { return main->nodes() + helperNodes(); }
 
@@ -145,9 +119,9 @@ const SearchResult& Engine::search(Board& board, const Limits& given) {
     // A root the endgame tables cover is searched only over the moves that keep its result.
     Limits ranked;
     bool byTables = false;
-    if (tablebases_ != nullptr && tablebases_->largest() > 0) {
+    if (shared.tablebases != nullptr && shared.tablebases->largest() > 0) {
         ranked = given;
-        byTables = tablebases_->restrictRoot(board, ranked);
+        byTables = shared.tablebases->restrictRoot(board, ranked);
     }
     const Limits& limits = byTables ? ranked : given;
     if (helpers.empty()) {
@@ -156,14 +130,14 @@ const SearchResult& Engine::search(Board& board, const Limits& given) {
         // The helpers get the position before the main thread's search path is on its board:
         // one copy here, which each helper copies again in its own thread.
         *rootBoard = board;
-        *rootGame = tables_.repetition();
+        *rootGame = shared.tables.repetition();
         // The clock starts here for every thread, and the helpers know the main thread's hard
         // limit before they run: once they do, the main thread may wait for a processor.
         Limits started = limits;
         if (started.startTime == 0) started.startTime = TimeControl::now();
         TimeControl clock;
         clock.start(started, started.startTime);
-        publishStopTime(clock.stopTime());
+        shared.publishStopTime(clock.stopTime());
         for (auto& helper : helpers) helper->search->prepareHelper(*rootBoard, *rootGame, started);
         main->clearStop();
         {
@@ -181,7 +155,7 @@ const SearchResult& Engine::search(Board& board, const Limits& given) {
                     for (auto& helper : engine.helpers) helper->search->requestStop();
                 }
             } guard{*this};
-            main->searchWithHelpers(board, started);
+            main->think(board, started);
         }
         Handover deeper;
         if (deeperHelper(limits, deeper) && !main->result().quitReceived) {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <array>
-#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -10,7 +9,9 @@
 #include <vector>
 
 #include "board/Move.h"
+#include "engine/MoveOrder.h"
 #include "engine/SearchHost.h"
+#include "engine/SearchShared.h"
 #include "engine/SearchTypes.h"
 
 class Board;
@@ -32,40 +33,24 @@ class Tablebases;
 // waits until they are idle, and so must a caller before it changes the tables.
 //
 // With one thread nothing but the main thread exists, and the search is the single-threaded one.
-// The tables and the host are the front end's; the engine keeps references to both.
+// The tables and the host are the front end's; the engine keeps references to both, and hands
+// the threads the tables through the shared state.
 class Engine {
 public:
-    // Ordering values.
-    static constexpr int ORDER_HASH_MOVE = 10000;
-    static constexpr int ORDER_PRIMARY_KILLER = 5000;
-    static constexpr int ORDER_SECONDARY_KILLER = 4000;
-    static constexpr int ORDER_SKIP = -10000;
-    static constexpr int ORDER_QUEEN_PROMOTION = 250000;
+    // The search's own ordering values, killers, sort and handover, under the names the pool has
+    // always given them.
+    static constexpr int ORDER_HASH_MOVE = MoveOrder::ORDER_HASH_MOVE;
+    static constexpr int ORDER_PRIMARY_KILLER = MoveOrder::ORDER_PRIMARY_KILLER;
+    static constexpr int ORDER_SECONDARY_KILLER = MoveOrder::ORDER_SECONDARY_KILLER;
+    static constexpr int ORDER_SKIP = MoveOrder::ORDER_SKIP;
+    static constexpr int ORDER_QUEEN_PROMOTION = MoveOrder::ORDER_QUEEN_PROMOTION;
+    static constexpr int POLL_INTERVAL = Search::POLL_INTERVAL;
+    using KillerMoves = MoveOrder::KillerMoves;
+    using Handover = SearchShared::Handover;
+    static void sortMoves(Move* moves, int start, int end) { MoveOrder::sortMoves(moves, start, end); }
 
     static constexpr int THREADS_MIN = 1;
-    static constexpr int THREADS_MAX = 64;
-    // Nodes (alpha-beta and quiescence alike) between two looks at the clock; the input is read
-    // at most once a millisecond.
-    static constexpr int POLL_INTERVAL = 32;
-
-    // Two quiet moves per ply that caused beta cutoffs; the two slots never hold the same move.
-    class KillerMoves {
-    public:
-        std::array<int, Search::PLY_ROWS> primaryKillerss{};
-        std::array<int, Search::PLY_ROWS> secondaryKillerss{};
-
-        void clear();
-        void addKiller(int ply, int move);
-        int getPrimary(int ply) const { return primaryKillerss[ply]; }
-        int getSecondary(int ply) const { return secondaryKillerss[ply]; }
-    };
-
-    // A helper's last completed iteration, handed to the main thread under the helper's lock: the
-    // main thread reads it while the helper may still be searching or unwinding.
-    struct Handover {
-        LineEval best{};
-        int depth = 0;
-    };
+    static constexpr int THREADS_MAX = SearchShared::MAX_THREADS;
 
     Engine(Tables& tables, SearchHost& host);
     // Stops and joins the helpers.
@@ -96,23 +81,13 @@ public:
     void forgetSearches();
 
     // The endgame tables every thread probes (nullptr: none); changed between searches only.
-    void useTablebases(const Tablebases* tb) { tablebases_ = tb; }
-    const Tablebases* tablebases() const { return tablebases_; }
+    void useTablebases(const Tablebases* tb) { shared.tablebases = tb; }
+    const Tablebases* tablebases() const { return shared.tablebases; }
     // Endgame-table probes the helpers have made so far in the running search.
     std::int64_t helperTablebaseHits() const;
 
-    // The time (TimeControl::now()) past which the helpers stop by themselves: the main thread's
-    // hard limit, which it publishes as the search starts and whenever the limit changes. Helpers
-    // run at the program's own priority; with more threads than free cores the main thread may
-    // get no processor at its limit, and helpers that stop leave it to the main thread.
-    void publishStopTime(std::int64_t t) { stopTime_.store(t, std::memory_order_relaxed); }
-    std::int64_t stopTime() const { return stopTime_.load(std::memory_order_relaxed); }
-
-    Tables& tables() { return tables_; }
+    Tables& tables() { return shared.tables; }
     SearchThread& mainThread() { return *main; }
-
-    // Stable insertion sort of moves[start..end-1], highest score first.
-    static void sortMoves(Move* moves, int start, int end);
 
 private:
     struct Helper;
@@ -122,9 +97,11 @@ private:
     // The deeper completed line a helper has handed over; false when the main thread's stands.
     bool deeperHelper(const Limits& limits, Handover& deeper) const;
 
-    Tables& tables_;
+    // What the threads share: the tables, the endgame tables, their counts and the main thread's
+    // stop flag. Made before the threads, which keep a reference to it.
+    std::unique_ptr<SearchShared> sharedState;
+    SearchShared& shared;
     SearchHost& host;
-    const Tablebases* tablebases_ = nullptr;
     std::unique_ptr<SearchThread> main;
     std::vector<std::unique_ptr<Helper>> helpers;
     // The position and the game's repetition table the helpers copy at the start of a search,
@@ -139,5 +116,4 @@ private:
     std::uint64_t generation = 0;
     int busy = 0;
     bool quitting = false;
-    std::atomic<std::int64_t> stopTime_{INT64_MAX};
 };

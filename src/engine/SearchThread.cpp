@@ -6,6 +6,7 @@
 #include "board/Board.h"
 #include "board/Evaluation.h"
 #include "board/See.h"
+#include "engine/MovePicker.h"
 #include "engine/Tablebases.h"
 #include "def/Definitions.h"
 #include "transtable/EvalTable.h"
@@ -15,30 +16,44 @@
 #include "transtable/TranspositionTable.h"
 #include "transtable/Zobrist.h"
 
-using D = Definitions;
-
 static_assert(TranspositionTable::MATE_BOUND == Search::MATE_THRESHOLD, "the table knows mate scores as the search does");
 
 namespace {
 
+// Depths are in sixteenths of a ply (ONE_PLY), scores in centipawns, times in milliseconds.
 constexpr int ONE_PLY = 16;
+// The game phase of a board with nothing but kings and pawns: no null move there (zugzwang).
 constexpr int PAWN_ENDING_PHASE = 256;
-constexpr int NULL_MOVE_DEPTH_LIMIT = 96;   // up to here the null move reduces by two plies, beyond by three
+// The null move's child depth: up to NULL_MOVE_DEPTH_LIMIT (six plies) the node's depth less
+// NULL_REDUCTION_SMALL (one ply and a reduction of two), beyond it less NULL_REDUCTION_LARGE (one
+// ply and three). All three in sixteenths of a ply.
+constexpr int NULL_MOVE_DEPTH_LIMIT = 96;
 constexpr int NULL_REDUCTION_SMALL = 48;
 constexpr int NULL_REDUCTION_LARGE = 64;
+// Internal iterative deepening: in a principal-variation node without a hash move of at least
+// IID_MIN_PLIES whole plies, a search IID_REDUCTION (sixteenths: two plies) shallower finds one.
 constexpr int IID_MIN_PLIES = 5;
 constexpr int IID_REDUCTION = 32;
+// Late-move reduction by one ply: from the fifth searched move on (LMR_MIN_SEARCHED moves
+// searched before it), at depths above LMR_MIN_DEPTH (sixteenths: three plies).
 constexpr int LMR_MIN_SEARCHED = 4;
 constexpr int LMR_MIN_DEPTH = 48;
+// Aspiration: the next iteration's window is the last score +- ASPIRATION_WINDOW centipawns; a
+// score outside it widens that side by FAIL_WIDEN_FIRST, then by FAIL_WIDEN_SECOND, then fully.
 constexpr int ASPIRATION_WINDOW = 60;
 constexpr int FAIL_WIDEN_FIRST = 100;
 constexpr int FAIL_WIDEN_SECOND = 200;
+// The deepest iteration, in plies.
 constexpr int MAX_ITERATIONS = 64;
+// The "currmove" progress line: only in iterations deeper than PROGRESS_MIN_PLIES plies of a
+// search whose budget exceeds PROGRESS_MIN_BUDGET ms, once half of the budget is spent.
 constexpr int PROGRESS_MIN_PLIES = 10;
 constexpr int PROGRESS_MIN_BUDGET = 1000;
+// The root-move lines of a host that asked for the extras.
 constexpr int CURRMOVE_AFTER = 1000;        // ms before the root-move lines start
 constexpr int CURRMOVE_SPACING = 250;       // ms between two of them at least
-constexpr int HISTORY_RATIO_SCALE = 1000;
+// Quiescence capture order: the victim's value times QS_VICTIM_FACTOR less the attacker's, so
+// the victim decides and the attacker only breaks ties.
 constexpr int QS_VICTIM_FACTOR = 256;
 
 // The key the position will have after `move`, only to fetch the child's table slot ahead of
@@ -62,8 +77,8 @@ std::int64_t keyAfter(const Board& board, int move) {
 // in check can be exposed by a move of another piece only along the line that piece left.
 inline bool leftInCheck(const Board& board, int move, bool wasInCheck) {
     const int piece = Move::pieceMoving(move);
-    const int kingSquare = board.toMove == D::WHITE_TO_MOVE ? board.b_king.pieces[0] : board.w_king.pieces[0];
-    if (wasInCheck || piece == D::W_KING || piece == D::B_KING || Move::moveType(move) == D::EN_PASSANT_CAPTURE)
+    const int kingSquare = board.toMove == Definitions::WHITE_TO_MOVE ? board.b_king.pieces[0] : board.w_king.pieces[0];
+    if (wasInCheck || piece == Definitions::W_KING || piece == Definitions::B_KING || Move::moveType(move) == Definitions::EN_PASSANT_CAPTURE)
         return board.isAttacked(kingSquare, board.toMove);
     return board.exposedByMove(kingSquare, Move::fromIndex(move));
 }
@@ -73,8 +88,8 @@ inline bool leftInCheck(const Board& board, int move, bool wasInCheck) {
 // The working set of one alpha-beta node, kept on the stack.
 struct SearchThread::Node {
     std::int64_t key;
-    int depth;
-    int plies;
+    int depth;       // sixteenths of a ply, the check extension included
+    int depthPlies;  // its whole plies: the depth the table stores
     int alpha;
     int beta;
     int ply;
@@ -87,10 +102,12 @@ struct SearchThread::Node {
     bool inCheck;  // the side to move here is in check
 };
 
-SearchThread::SearchThread(int threadIndex, Engine* engine, Tables& searchTables, SearchHost* searchHost)
-    : index(threadIndex), owner(engine), tables(searchTables), host(searchHost) {
+SearchThread::SearchThread(int threadIndex, SearchShared& pool, SearchHost* searchHost)
+    : index(threadIndex), shared(pool), host(searchHost), counts(pool.counts(threadIndex)) {
+    Tables& tables = shared.tables;
     transpositionTable = &tables.transposition();
     if (index == 0) {
+        shared.setMainStop(stopSearch);
         repTable = &tables.repetition();
         evalHash = &tables.evaluation();
         pawnHash = &tables.pawn();
@@ -129,7 +146,25 @@ std::array<int, SearchThread::LINE_LENGTH> SearchThread::lineAfter(Board& board,
     const std::array<int, TranspositionTable::PV_LENGTH> rest = transpositionTable->collectPV(board);
     board.unmakeMove(move);
     for (int k = 0; k + 1 < length && k + 1 < LINE_LENGTH && k < TranspositionTable::PV_LENGTH; ++k) line[k + 1] = rest[k];
+
+    // The table's line stops where an entry on the way has been overwritten; the search's own line
+    // goes on from there, as long as the table's is its beginning.
+    int fromTable = 1;
+    while (fromTable < LINE_LENGTH && line[fromTable] != 0) ++fromTable;
+    const std::array<int, LINE_LENGTH>& found = searchLine[0];
+    const int foundLength = std::min(searchLineLength[0], LINE_LENGTH);
+    if (foundLength <= fromTable || !std::equal(line.begin(), line.begin() + fromTable, found.begin())) return line;
+    std::copy(found.begin() + fromTable, found.begin() + foundLength, line.begin() + fromTable);
     return line;
+}
+
+inline void SearchThread::extendLine(int ply, int move) {
+    std::array<int, LINE_LENGTH>& line = searchLine[ply];
+    const std::array<int, LINE_LENGTH>& below = searchLine[ply + 1];
+    const int length = std::min(searchLineLength[ply + 1], LINE_LENGTH - 1);
+    line[0] = move;
+    for (int k = 0; k < length; ++k) line[k + 1] = below[k];
+    searchLineLength[ply] = length + 1;
 }
 
 void SearchThread::clearOwnTables() {
@@ -138,11 +173,11 @@ void SearchThread::clearOwnTables() {
 }
 
 void SearchThread::prepareHelper(const Board& position, const RepTable& game, const Limits& limits) {
-    rootPosition = &position;
+    rootBoard = &position;
     rootGame = &game;
     *helperLimits = limits;
     stopSearch.store(false, std::memory_order_relaxed);
-    published.store(0, std::memory_order_relaxed);
+    counts.nodes.store(0, std::memory_order_relaxed);
     std::lock_guard<std::mutex> lock(handoverLock);
     handover = Handover();
 }
@@ -150,24 +185,25 @@ void SearchThread::prepareHelper(const Board& position, const RepTable& game, co
 void SearchThread::searchAsHelper() {
     // The copies are made here, in every helper's own thread at once, not one after the other
     // by the main thread before its search.
-    *helperBoard = *rootPosition;
+    *helperBoard = *rootBoard;
     // The game so far and nothing of a search path.
     *ownRep = *rootGame;
     // A table resized since the last search is followed at its new size, empty.
+    const Tables& tables = shared.tables;
     if (ownEval->HASHSIZE != tables.evaluation().HASHSIZE) *ownEval = EvalTable(tables.evaluationMegabytes());
     if (ownPawn->HASHSIZE != tables.pawn().HASHSIZE) *ownPawn = PawnTable(tables.pawnMegabytes());
     think(*helperBoard, *helperLimits);
-    published.store(totalNodesSearched + nodesSearched, std::memory_order_relaxed);
+    counts.nodes.store(totalNodesSearched + nodesSearched, std::memory_order_relaxed);
 }
 
 std::int64_t SearchThread::reportedNodes() const {
-    return totalNodesSearched + (owner != nullptr ? owner->helperNodes() : 0);
+    return totalNodesSearched + shared.helperNodes();
 }
 
 void SearchThread::resetSearchState() {
     for (auto& row : searchMoves) row.fill(Move{});
     killers.clear();
-    for (auto& row : history) row.fill(HistoryCount{});
+    history.clear();
 }
 
 void SearchThread::newSearch(int iterationDepth) {
@@ -182,13 +218,13 @@ void SearchThread::newSearch(int iterationDepth) {
 }
 
 void SearchThread::finishResult() {
-    result_.nodes = owner != nullptr ? owner->nodes() : totalNodesSearched;
-    result_.tbHits = tablebaseHits() + (owner != nullptr ? owner->helperTablebaseHits() : 0);
+    result_.nodes = totalNodesSearched + shared.helperNodes();
+    result_.tbHits = tablebaseHits() + shared.helperTablebaseHits();
 }
 
 int SearchThread::shownScore(int score) const {
-    if (!tbRoot || score >= Search::MATE_THRESHOLD || score <= -Search::MATE_THRESHOLD) return score;
-    return tbRootScore;
+    if (!rootRankedByTables || score >= Search::MATE_THRESHOLD || score <= -Search::MATE_THRESHOLD) return score;
+    return rootTablesScore;
 }
 
 void SearchThread::takeLine(const Handover& deeper) {
@@ -207,8 +243,8 @@ bool SearchThread::shouldWeStop() {
     if (index != 0) {
         // A helper tells the main thread how far it got, and the main thread stops it; past the
         // main thread's hard limit it stops by itself.
-        published.store(totalNodesSearched + nodesSearched, std::memory_order_relaxed);
-        return owner != nullptr && TimeControl::now() > owner->stopTime();
+        counts.nodes.store(totalNodesSearched + nodesSearched, std::memory_order_relaxed);
+        return TimeControl::now() > shared.stopTime();
     }
     const std::int64_t t = TimeControl::now();
     if (timeControl.mustStop(t, [this] { return reportedNodes() + nodesSearched; })) return true;
@@ -243,23 +279,19 @@ bool SearchThread::shouldWeStop() {
     return false;
 }
 
-void SearchThread::publishStopTime() const {
-    if (owner != nullptr) owner->publishStopTime(timeControl.stopTime());
-}
+void SearchThread::publishStopTime() const { shared.publishStopTime(timeControl.stopTime()); }
 
 // The line of a completed iteration, with every thread's nodes so far.
 void SearchThread::reportLine(const LineEval& line, int multipv) {
     host->reportLine(
-        {line, current_depth, multipv, reportedNodes(), TimeControl::now() - timeControl.startTime(), tbRoot});
+        {line, current_depth, multipv, reportedNodes(), TimeControl::now() - timeControl.startTime(), rootRankedByTables});
 }
 
 // What hosts show beside the lines, just before them: the deepest ply and how full the table is.
 void SearchThread::reportExtras(int depth) const {
-    if (!uciExtras) return;
+    if (!reportsExtras) return;
     const std::int64_t hits =
-        tablebases != nullptr && tablebases->largest() > 0
-            ? tablebaseHits() + (owner != nullptr ? owner->helperTablebaseHits() : 0)
-            : -1;
+        tablebases != nullptr && tablebases->largest() > 0 ? tablebaseHits() + shared.helperTablebaseHits() : -1;
     host->reportExtras({depth, std::max(selDepth, depth), transpositionTable->hashfull(), hits});
 }
 
@@ -269,7 +301,7 @@ void SearchThread::reportCurrmove(int move, int number) {
     if (current_depth > PROGRESS_MIN_PLIES && timeControl.budget() > PROGRESS_MIN_BUDGET &&
         (TimeControl::now() - timeControl.startTime()) * 2 > timeControl.budget()) {
         host->reportCurrmove({move, number, 0});
-    } else if (uciExtras) {
+    } else if (reportsExtras) {
         // After the first second, the root move being searched, a few times a second at most.
         const std::int64_t elapsed = TimeControl::now() - timeControl.startTime();
         if (elapsed > CURRMOVE_AFTER && elapsed - lastCurrmoveLine >= CURRMOVE_SPACING) {
@@ -284,11 +316,28 @@ const SearchResult& SearchThread::search(Board& board, const Limits& limits) {
     return think(board, limits);
 }
 
-const SearchResult& SearchThread::searchWithHelpers(Board& board, const Limits& limits) {
-    return think(board, limits);
+const SearchResult& SearchThread::think(Board& board, const Limits& limits) {
+    startResult(limits);
+    totalNodesSearched = 0;
+    nodesSearched = 0;
+    resetSearchState();
+    if (board.gen_allLegalMoves(searchMoves[0].data(), 0) == 0) return result_;
+
+    startLimits(limits, limits.startTime != 0 ? limits.startTime : TimeControl::now());
+    rootMovesCount = collectRootMoves(board, limits);
+    result_.firstRootMove = searchMoves[0][0].move;
+    rootSearchCount = rootMovesCount;
+    if (!scoreRootMoves(board)) return result_;
+
+    // Half the helpers start a ply deeper, so that the threads spread over two depths.
+    current_depth = 1 + (index & 1);
+    if (multiPV > 1) iterateMultiPV(board);
+    else iterate(board);
+    return result_;
 }
 
-const SearchResult& SearchThread::think(Board& board, const Limits& limits) {
+// The result before the search: nothing found, nothing heard.
+void SearchThread::startResult(const Limits& limits) {
     // The lines of an earlier several-line search stay in place: lineCount says none are valid.
     result_.best = LineEval();
     result_.lineCount = 0;
@@ -304,24 +353,20 @@ const SearchResult& SearchThread::think(Board& board, const Limits& limits) {
     result_.budget = 0;
     result_.tbHits = 0;
     timeControl = TimeControl();
-    tablebases = owner != nullptr ? owner->tablebases() : nullptr;
+    tablebases = shared.tablebases;
     tbPieces = tablebases != nullptr ? tablebases->probePieces() : 0;
     tbProbeDepth = tablebases != nullptr ? tablebases->probeDepth() : 0;
-    tbRoot = limits.tablebaseRoot;
-    result_.tablebaseRoot = tbRoot;
-    tbRootScore = limits.tablebaseScore;
-    tbHits.store(0, std::memory_order_relaxed);
+    rootRankedByTables = limits.tablebaseRoot;
+    result_.tablebaseRoot = rootRankedByTables;
+    rootTablesScore = limits.tablebaseScore;
+    counts.tbHits.store(0, std::memory_order_relaxed);
+}
 
-    totalNodesSearched = 0;
-    nodesSearched = 0;
-    resetSearchState();
-    Move* root = searchMoves[0].data();
-    if (board.gen_allLegalMoves(root, 0) == 0) return result_;
-
-    const std::int64_t startTime = limits.startTime != 0 ? limits.startTime : TimeControl::now();
+// The clock, the poll and what is reported, from the limits.
+void SearchThread::startLimits(const Limits& limits, std::int64_t startTime) {
     lastInputPoll = startTime - 1;
     nextTimeCheck = POLL_INTERVAL;
-    uciExtras = limits.uciExtras;
+    reportsExtras = limits.uciExtras;
     multiPV = std::clamp(limits.multiPV, 1, MULTIPV_MAX);
     linesShown = limits.linesShown > 0 ? std::min(limits.linesShown, multiPV) : multiPV;
     selDepth = 0;
@@ -332,27 +377,32 @@ const SearchResult& SearchThread::think(Board& board, const Limits& limits) {
         // A helper has no limits of its own: it searches one line until the main thread stops
         // it, and polls only to tell its node count.
         timeControl.startHelper(limits, startTime);
-        uciExtras = false;
+        reportsExtras = false;
         multiPV = 1;
     }
     result_.startTime = startTime;
     result_.budget = timeControl.budget();
-    rootMovesCount = board.gen_allLegalMoves(root, 0);
+}
+
+int SearchThread::collectRootMoves(Board& board, const Limits& limits) {
+    Move* root = searchMoves[0].data();
+    int moves = board.gen_allLegalMoves(root, 0);
     if (limits.searchMovesCount > 0) {
         // Keep the listed moves, in generation order; none of them legal means no restriction.
         int kept = 0;
-        for (int i = 0; i < rootMovesCount; ++i) {
+        for (int i = 0; i < moves; ++i) {
             bool listed = false;
             for (int j = 0; j < limits.searchMovesCount && !listed; ++j) listed = limits.searchMoves[j] == root[i].move;
             if (listed) root[kept++] = root[i];
         }
-        if (kept > 0) rootMovesCount = kept;
+        if (kept > 0) moves = kept;
     }
-    result_.firstRootMove = root[0].move;
-    rootSearchCount = rootMovesCount;
+    return moves;
+}
 
-    // One-ply scores: the order of the first iteration. A move whose scoring a stop cut short
-    // has no score.
+bool SearchThread::scoreRootMoves(Board& board) {
+    // A move whose scoring a stop cut short has no score.
+    Move* root = searchMoves[0].data();
     int bestOnePly = 0;
     for (int i = 0; i < rootMovesCount; ++i) {
         const int m = root[i].move;
@@ -365,42 +415,17 @@ const SearchResult& SearchThread::think(Board& board, const Limits& limits) {
             result_.onePlyBestMove = m;
         }
     }
-    if (stopped()) return result_;
+    return !stopped();
+}
 
-    // Half the helpers start a ply deeper, so that the threads spread over two depths.
-    current_depth = 1 + (index & 1);
-    if (multiPV > 1) {
-        iterateMultiPV(board);
-        return result_;
-    }
+// Iterative deepening of a one-line search, each iteration in a window around the last score.
+void SearchThread::iterate(Board& board) {
     int alpha = -Search::INFINITE_SCORE;
     int beta = Search::INFINITE_SCORE;
-    int failLows = 0;
-    int failHighs = 0;
     while (current_depth <= MAX_ITERATIONS) {
-        const Move best = alphaBetaRoot(board, current_depth * ONE_PLY, alpha, beta);
+        const Move best = aspirationSearch(board, alpha, beta);
+        if (stopped()) return;
         const int score = best.score;
-        if (stopped()) return result_;
-
-        if (score <= alpha) {
-            ++failLows;
-            if (failLows == 1) alpha -= FAIL_WIDEN_FIRST;
-            else if (failLows == 2) alpha -= FAIL_WIDEN_SECOND;
-            else alpha = -Search::INFINITE_SCORE;
-            continue;
-        }
-        if (score >= beta) {
-            ++failHighs;
-            if (failHighs == 1) beta += FAIL_WIDEN_FIRST;
-            else if (failHighs == 2) beta += FAIL_WIDEN_SECOND;
-            else beta = Search::INFINITE_SCORE;
-            continue;
-        }
-        if (best.move == 0) {
-            alpha = -Search::INFINITE_SCORE;
-            beta = Search::INFINITE_SCORE;
-            continue;
-        }
 
         // As many moves as a walk from the root gives, the best move included.
         result_.best = LineEval(lineAfter(board, best.move, TranspositionTable::PV_WALK_LIMIT), shownScore(score));
@@ -418,14 +443,40 @@ const SearchResult& SearchThread::think(Board& board, const Limits& limits) {
         beta = score + ASPIRATION_WINDOW;
         if (beta >= Search::INFINITE_SCORE) beta = Search::INFINITE_SCORE;
 
-        if (finishAfterIteration(score)) return result_;
+        if (finishAfterIteration(score)) return;
 
         ++current_depth;
         selDepth = 0;
-        failLows = 0;
-        failHighs = 0;
     }
-    return result_;
+}
+
+Move SearchThread::aspirationSearch(Board& board, int& alpha, int& beta) {
+    int failLows = 0;
+    int failHighs = 0;
+    while (true) {
+        const Move best = alphaBetaRoot(board, current_depth * ONE_PLY, alpha, beta);
+        const int score = best.score;
+        if (stopped()) return best;
+
+        if (score <= alpha) {
+            ++failLows;
+            if (failLows == 1) alpha -= FAIL_WIDEN_FIRST;
+            else if (failLows == 2) alpha -= FAIL_WIDEN_SECOND;
+            else alpha = -Search::INFINITE_SCORE;
+        } else if (score >= beta) {
+            ++failHighs;
+            if (failHighs == 1) beta += FAIL_WIDEN_FIRST;
+            else if (failHighs == 2) beta += FAIL_WIDEN_SECOND;
+            else beta = Search::INFINITE_SCORE;
+        } else if (best.move == 0) {
+            // No move above alpha comes back as score 0: with alpha < 0 < beta it lands here, and
+            // the depth is searched again with the full window (the fail counts stay).
+            alpha = -Search::INFINITE_SCORE;
+            beta = Search::INFINITE_SCORE;
+        } else {
+            return best;
+        }
+    }
 }
 
 // The stop rule after a completed iteration with this score.
@@ -435,8 +486,7 @@ bool SearchThread::finishAfterIteration(int score) {
         // Not while pondering (the depth does not end that search) nor with several lines, which
         // are the main thread's.
         const bool depthDone = timeControl.depthReached(current_depth);
-        if (depthDone && owner != nullptr && !helperLimits->ponder && helperLimits->multiPV <= 1)
-            owner->mainThread().requestStop();
+        if (depthDone && !helperLimits->ponder && helperLimits->multiPV <= 1) shared.stopMain();
         return score == Search::MATE_IN_ONE || depthDone;
     }
     return timeControl.finishAfterIteration(score, current_depth, [this] { return reportedNodes(); });
@@ -493,27 +543,19 @@ Move SearchThread::alphaBetaRoot(Board& board, int depth, int alpha, int beta) {
             row[0] = t;
         }
     }
-    Engine::sortMoves(row, depth / ONE_PLY == 1 ? 0 : 1, rootSearchCount);
+    MoveOrder::sortMoves(row, depth / ONE_PLY == 1 ? 0 : 1, rootSearchCount);
 
     int bestScore = -Search::INFINITE_SCORE;
     int boundKind = TranspositionTable::HASH_UPPER;
     int movesSearched = 0;
+    searchLineLength[0] = 0;
     for (int i = 0; i < rootSearchCount; ++i) {
         const int m = row[i].move;
         board.makeMove(m);
 
         if (!stopped()) reportCurrmove(m, movesSearched + 1);
 
-        int score;
-        if (movesSearched == 0) {
-            score = -alphaBeta(board, depth - ONE_PLY, -beta, -alpha, true, 1, m);
-        } else {
-            const int childDepth = movesSearched >= LMR_MIN_SEARCHED && depth > LMR_MIN_DEPTH && !board.isInCheckAfter(m)
-                                       ? depth - 2 * ONE_PLY
-                                       : depth - ONE_PLY;
-            score = -alphaBeta(board, childDepth, -alpha - 1, -alpha, true, 1, m);
-            if (alpha < score && score < beta) score = -alphaBeta(board, depth - ONE_PLY, -beta, -alpha, true, 1, m);
-        }
+        const int score = searchMove(board, m, depth, alpha, beta, 1, movesSearched == 0, movesSearched >= LMR_MIN_SEARCHED);
         ++movesSearched;
         board.unmakeMove(m);
 
@@ -528,6 +570,7 @@ Move SearchThread::alphaBetaRoot(Board& board, int depth, int alpha, int beta) {
                 alpha = score;
                 best = Move(m, score);
                 boundKind = TranspositionTable::HASH_EXACT;
+                extendLine(0, m);
             }
         }
     }
@@ -536,13 +579,24 @@ Move SearchThread::alphaBetaRoot(Board& board, int depth, int alpha, int beta) {
     return best;
 }
 
+int SearchThread::searchMove(Board& board, int move, int depth, int alpha, int beta, int childPly, bool first,
+                             bool reduce) {
+    if (first) return -alphaBeta(board, depth - ONE_PLY, -beta, -alpha, true, childPly, move);
+    const int childDepth =
+        reduce && depth > LMR_MIN_DEPTH && !board.isInCheckAfter(move) ? depth - 2 * ONE_PLY : depth - ONE_PLY;
+    const int score = -alphaBeta(board, childDepth, -alpha - 1, -alpha, true, childPly, move);
+    // A reduced search at or above beta is not searched again.
+    if (alpha < score && score < beta) return -alphaBeta(board, depth - ONE_PLY, -beta, -alpha, true, childPly, move);
+    return score;
+}
+
 // Makes, searches and takes back one move of an alpha-beta node; true when it cut off.
 bool SearchThread::tryMove(Board& board, Node& node, int m, bool quietPhase) {
     const int from = Move::fromIndex(m);
     const int to = Move::toIndex(m);
     const int piece = Move::pieceMoving(m);
     // A pawn arriving on its seventh rank: nothing later at this node is reduced.
-    if ((piece == D::W_PAWN && Board::rank(to) == 6) || (piece == D::B_PAWN && Board::rank(to) == 1))
+    if ((piece == Definitions::W_PAWN && Board::rank(to) == 6) || (piece == Definitions::B_PAWN && Board::rank(to) == 1))
         node.noReduction = true;
 
     board.makeMove(m);
@@ -559,23 +613,12 @@ bool SearchThread::tryMove(Board& board, Node& node, int m, bool quietPhase) {
         board.unmakeMove(m);
         return false;
     }
-    historyOf(from, to).tries += node.depth;
+    history.of(from, to).tries += node.depth;
 
     const int alpha = node.alpha;
     const int beta = node.beta;
-    const int childPly = node.ply + 1;
-    int score;
-    if (node.movesSearched == 0) {
-        score = -alphaBeta(board, node.depth - ONE_PLY, -beta, -alpha, true, childPly, m);
-    } else {
-        const int childDepth = node.movesSearched >= LMR_MIN_SEARCHED && quietPhase && node.depth > LMR_MIN_DEPTH &&
-                                       !node.noReduction && !board.isInCheckAfter(m)
-                                   ? node.depth - 2 * ONE_PLY
-                                   : node.depth - ONE_PLY;
-        score = -alphaBeta(board, childDepth, -alpha - 1, -alpha, true, childPly, m);
-        if (alpha < score && score < beta)
-            score = -alphaBeta(board, node.depth - ONE_PLY, -beta, -alpha, true, childPly, m);
-    }
+    const int score = searchMove(board, m, node.depth, alpha, beta, node.ply + 1, node.movesSearched == 0,
+                                 node.movesSearched >= LMR_MIN_SEARCHED && quietPhase && !node.noReduction);
     board.unmakeMove(m);
     ++node.movesSearched;
 
@@ -586,26 +629,27 @@ bool SearchThread::tryMove(Board& board, Node& node, int m, bool quietPhase) {
             node.alpha = score;
             node.bestMove = m;
             node.boundKind = TranspositionTable::HASH_EXACT;
+            extendLine(node.ply, m);
         }
         return false;
     }
 
-    historyOf(from, to).cuts += node.depth;
+    history.of(from, to).cuts += node.depth;
     if (!stopped())
-        transpositionTable->record(node.key, node.plies, TranspositionTable::HASH_LOWER,
+        transpositionTable->record(node.key, node.depthPlies, TranspositionTable::HASH_LOWER,
                                    TranspositionTable::scoreToTable(score, node.ply), m);
     searchMoves[node.ply][0].move = m;
     repTable->removeRep(node.key);
-    if (Move::capture(m) == D::EMPTY_SQUARE) killers.addKiller(node.ply, m);
+    if (Move::capture(m) == Definitions::EMPTY_SQUARE) killers.addKiller(node.ply, m);
     node.cutScore = score;
     return true;
 }
 
-// Counts one node, alpha-beta and quiescence alike (a capture sequence full of checks can run far
-// longer than any budget), and polls every POLL_INTERVAL of them. Once stopped, every node returns
-// at once: its result is thrown away, and no further input may be read, since it belongs to the
-// front end.
-inline bool SearchThread::interrupted() {
+// Called by every node, alpha-beta and quiescence alike (a capture sequence full of checks can run
+// far longer than any budget), and polls every POLL_INTERVAL of them. Once stopped, every node
+// returns at once: its result is thrown away, and no further input may be read, since it belongs
+// to the front end.
+inline bool SearchThread::pollForStop() {
     if (stopSearch.load(std::memory_order_relaxed)) return true;
     if (timeControl.polls() && --nextTimeCheck == 0) {
         nextTimeCheck = POLL_INTERVAL;
@@ -614,24 +658,43 @@ inline bool SearchThread::interrupted() {
     return stopSearch.load(std::memory_order_relaxed);
 }
 
+bool SearchThread::tablebaseCut(Board& board, int depthPlies, int alpha, int beta, int ply, int& value) {
+    const int wdl = tablebases->probeWdl(board);
+    if (wdl == Tablebases::FAILED) return false;
+    counts.tbHits.fetch_add(1, std::memory_order_relaxed);
+    value = tablebases->wdlScore(wdl, ply);
+    const int bound = value > 0   ? TranspositionTable::HASH_LOWER
+                      : value < 0 ? TranspositionTable::HASH_UPPER
+                                  : TranspositionTable::HASH_EXACT;
+    if (bound == TranspositionTable::HASH_EXACT || (bound == TranspositionTable::HASH_LOWER && value >= beta) ||
+        (bound == TranspositionTable::HASH_UPPER && value <= alpha)) {
+        if (!stopped()) transpositionTable->record(board.zobristKey, depthPlies, bound, value, 0);
+        searchMoves[ply][0].move = 0;
+        return true;
+    }
+    return false;
+}
+
 int SearchThread::alphaBeta(Board& board, int depth, int alpha, int beta, bool allowNull, int ply, int lastMove) {
-    if (interrupted()) return 0;
+    if (pollForStop()) return 0;
     if (ply > selDepth) selDepth = ply;
+    // No line below this node until one of its moves raises alpha.
+    searchLineLength[ply] = 0;
     // The hard ply limit: no row is left below this node.
     if (ply >= MAX_PLY) return evaluation->evaluate(board);
 
     TranspositionTable& tt = *transpositionTable;
     RepTable& rep = *repTable;
     const std::int64_t key = board.zobristKey;
-    int plies = depth / ONE_PLY;
+    int depthPlies = depth / ONE_PLY;
 
     // Draws by repetition (the game and the search path are both in the table) and fifty moves.
-    if (plies != current_depth && rep.repExists(key)) return 0;
+    if (depthPlies != current_depth && rep.repExists(key)) return 0;
     if (board.movesFifty >= 100) return 0;
 
     // Transposition cutoff, by the depth before the check extension.
     TranspositionTable::Entry entry;
-    if (tt.find(key, entry) && entry.word != 0 && TranspositionTable::depthOf(entry.word) >= plies) {
+    if (tt.find(key, entry) && entry.word != 0 && TranspositionTable::depthOf(entry.word) >= depthPlies) {
         const int flag = TranspositionTable::flagOf(entry.word);
         const int eval = TranspositionTable::scoreFromTable(TranspositionTable::evalOf(entry.word), ply);
         if (flag == TranspositionTable::HASH_EXACT || (flag == TranspositionTable::HASH_UPPER && eval <= alpha) ||
@@ -642,30 +705,18 @@ int SearchThread::alphaBeta(Board& board, int depth, int alpha, int beta, bool a
     }
 
     // The endgame tables, right after a capture or pawn move: their result cuts as a bound does.
-    if (tbPieces != 0 && board.movesFifty == 0 && plies >= tbProbeDepth && tablebases->covers(board)) [[unlikely]] {
-        const int wdl = tablebases->probeWdl(board);
-        if (wdl != Tablebases::FAILED) {
-            tbHits.fetch_add(1, std::memory_order_relaxed);
-            const int value = tablebases->wdlScore(wdl, ply);
-            const int bound = value > 0   ? TranspositionTable::HASH_LOWER
-                              : value < 0 ? TranspositionTable::HASH_UPPER
-                                          : TranspositionTable::HASH_EXACT;
-            if (bound == TranspositionTable::HASH_EXACT || (bound == TranspositionTable::HASH_LOWER && value >= beta) ||
-                (bound == TranspositionTable::HASH_UPPER && value <= alpha)) {
-                if (!stopped()) tt.record(key, plies, bound, value, 0);
-                searchMoves[ply][0].move = 0;
-                return value;
-            }
-        }
+    if (tbPieces != 0 && board.movesFifty == 0 && depthPlies >= tbProbeDepth && tablebases->covers(board)) [[unlikely]] {
+        int value;
+        if (tablebaseCut(board, depthPlies, alpha, beta, ply, value)) return value;
     }
 
     const bool inCheck = lastMove != 0 ? board.isInCheckAfter(lastMove) : board.isInCheck();
     if (inCheck) depth += ONE_PLY;
-    plies = depth / ONE_PLY;
+    depthPlies = depth / ONE_PLY;
 
-    if (plies <= 0) return quiescentSearch(board, alpha, beta, ply, inCheck);
+    if (depthPlies <= 0) return quiescentSearch(board, alpha, beta, ply, inCheck);
 
-    Node node{key, depth, plies, alpha, beta, ply, 0, 0, -Search::INFINITE_SCORE, TranspositionTable::HASH_UPPER,
+    Node node{key, depth, depthPlies, alpha, beta, ply, 0, 0, -Search::INFINITE_SCORE, TranspositionTable::HASH_UPPER,
               false, 0, inCheck};
 
     // Null move, in null-window nodes outside pawn endings.
@@ -689,7 +740,7 @@ int SearchThread::alphaBeta(Board& board, int depth, int alpha, int beta, bool a
     int hashMove = tt.find(key, entry) ? entry.move : 0;
     if (hashMove != 0) {
         if (!board.validateHashMove(hashMove)) hashMove = 0;
-    } else if (beta - alpha > 1 && plies >= IID_MIN_PLIES) {
+    } else if (beta - alpha > 1 && depthPlies >= IID_MIN_PLIES) {
         alphaBeta(board, depth - IID_REDUCTION, alpha, beta, false, ply + 1);
         hashMove = searchMoves[ply + 1][0].move;
         if (hashMove != 0 && !board.validateHashMove(hashMove)) hashMove = 0;
@@ -698,79 +749,16 @@ int SearchThread::alphaBeta(Board& board, int depth, int alpha, int beta, bool a
     if (hashMove != 0) prefetchChild(board, hashMove, depth - ONE_PLY);
     rep.recordRep(key);
 
+    // The moves in their staged order.
     Move* row = searchMoves[ply].data();
-
-    // 1. The hash move.
-    if (hashMove != 0) {
-        row[0] = Move(hashMove, Engine::ORDER_HASH_MOVE);
-        if (tryMove(board, node, hashMove, false)) return node.cutScore;
-    }
-
-    // 2. Winning and even captures, by exchange value.
-    const int count = board.gen_caps(row, 0);
-    for (int i = 0; i < count; ++i) row[i].score = row[i].move == hashMove ? Engine::ORDER_SKIP : exchange.see(board, row[i].move);
-    Engine::sortMoves(row, 0, count);
-    int firstLosing = -1;
-    for (int i = 0; i < count; ++i) {
-        if (row[i].score < 0) {
-            firstLosing = i;
-            break;
-        }
-    }
-    const int goodEnd = firstLosing < 0 ? count : firstLosing;
-    if (goodEnd > 0 && row[0].score != Engine::ORDER_SKIP) prefetchChild(board, row[0].move, depth - ONE_PLY);
-    for (int i = 0; i < goodEnd; ++i) {
-        if (row[i].score == Engine::ORDER_SKIP) continue;
-        if (i + 1 < goodEnd) prefetchChild(board, row[i + 1].move, depth - ONE_PLY);
-        if (tryMove(board, node, row[i].move, false)) return node.cutScore;
-    }
-
-    // 3. Killers.
-    int primary = killers.getPrimary(ply);
-    int secondary = killers.getSecondary(ply);
-    int appended = count;
-    if (primary != hashMove && board.validateKiller(primary)) row[appended++] = Move(primary, Engine::ORDER_PRIMARY_KILLER);
-    else primary = 0;
-    if (secondary != hashMove && board.validateKiller(secondary))
-        row[appended++] = Move(secondary, Engine::ORDER_SECONDARY_KILLER);
-    else secondary = 0;
-    for (int i = count; i < appended; ++i) prefetchChild(board, row[i].move, depth - ONE_PLY);
-    for (int i = count; i < appended; ++i) {
-        if (tryMove(board, node, row[i].move, false)) return node.cutScore;
-    }
-
-    // 4. Quiet moves, by the share of their searches that cut off.
-    const int end = count + board.gen_noncaps(row, count);
-    for (int i = count; i < end; ++i) {
-        const int m = row[i].move;
-        if (m == 0 || m == hashMove || (primary != 0 && m == primary) || (secondary != 0 && m == secondary)) {
-            row[i].score = Engine::ORDER_SKIP;
-            continue;
-        }
-        const int f = Move::fromIndex(m);
-        const int t = Move::toIndex(m);
-        const HistoryCount& seen = historyOf(f, t);
-        row[i].score = seen.tries != 0 ? static_cast<int>(seen.cuts * HISTORY_RATIO_SCALE / seen.tries) : 0;
-    }
-    Engine::sortMoves(row, count, end);
-    if (end > count && row[count].score != Engine::ORDER_SKIP) prefetchChild(board, row[count].move, depth - ONE_PLY);
-    for (int i = count; i < end; ++i) {
-        if (row[i].score == Engine::ORDER_SKIP) continue;
-        if (i + 1 < end) prefetchChild(board, row[i + 1].move, depth - ONE_PLY);
-        if (tryMove(board, node, row[i].move, true)) return node.cutScore;
-    }
-
-    // 5. Losing captures.
-    if (firstLosing >= 0) {
-        for (int i = firstLosing; i < count; ++i) {
-            if (row[i].score == Engine::ORDER_SKIP) continue;
-            if (tryMove(board, node, row[i].move, false)) return node.cutScore;
-        }
-    }
+    MovePicker picker(board, row, hashMove, killers, history, exchange, ply);
+    const auto fetch = [&](int move) { prefetchChild(board, move, depth - ONE_PLY); };
+    for (int m = picker.next(fetch); m != 0; m = picker.next(fetch))
+        if (tryMove(board, node, m, picker.quiet())) return node.cutScore;
 
     if (node.movesSearched > 0) {
         if (!stopped())
-            tt.record(key, plies, node.boundKind, TranspositionTable::scoreToTable(node.bestScore, ply), node.bestMove);
+            tt.record(key, depthPlies, node.boundKind, TranspositionTable::scoreToTable(node.bestScore, ply), node.bestMove);
         row[0].move = node.bestMove;
         rep.removeRep(key);
         return node.alpha;
@@ -785,7 +773,7 @@ int SearchThread::alphaBeta(Board& board, int depth, int alpha, int beta, bool a
 }
 
 int SearchThread::quiescentSearch(Board& board, int alpha, int beta, int ply, bool inCheck) {
-    if (interrupted()) return 0;
+    if (pollForStop()) return 0;
     if (ply > selDepth) selDepth = ply;
     if (ply >= MAX_PLY) {
         const int e = evaluation->evaluate(board);
@@ -805,12 +793,12 @@ int SearchThread::quiescentSearch(Board& board, int alpha, int beta, int ply, bo
         count = board.gen_caps_and_promotions(row, 0);
         for (int i = 0; i < count; ++i) {
             const int m = row[i].move;
-            if (Move::moveType(m) == D::PROMOTION_QUEEN) row[i].score = Engine::ORDER_QUEEN_PROMOTION;
+            if (Move::moveType(m) == Definitions::PROMOTION_QUEEN) row[i].score = MoveOrder::ORDER_QUEEN_PROMOTION;
             else
                 row[i].score = QS_VICTIM_FACTOR * Evaluation::PIECE_VALUE_ARRAY_ABS[Move::capture(m) + 7] -
                                Evaluation::PIECE_VALUE_ARRAY_ABS[Move::pieceMoving(m) + 7];
         }
-        Engine::sortMoves(row, 0, count);
+        MoveOrder::sortMoves(row, 0, count);
     } else {
         count = board.gen_checkEvasions(row, 0);
     }
@@ -823,7 +811,7 @@ int SearchThread::quiescentSearch(Board& board, int alpha, int beta, int ply, bo
     for (int i = 0; i < count; ++i) {
         const int m = row[i].move;
         // Exchange pruning, only where the capturer is worth more than its victim.
-        if (!inCheck && Move::moveType(m) != D::PROMOTION_QUEEN &&
+        if (!inCheck && Move::moveType(m) != Definitions::PROMOTION_QUEEN &&
             Evaluation::PIECE_VALUE_ARRAY_ABS[Move::capture(m) + 7] <
                 Evaluation::PIECE_VALUE_ARRAY_ABS[Move::pieceMoving(m) + 7] &&
             exchange.see(board, m) < 0)

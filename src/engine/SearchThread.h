@@ -12,15 +12,15 @@
 #include "board/Evaluation.h"
 #include "board/Move.h"
 #include "board/See.h"
-#include "engine/Engine.h"
+#include "engine/MoveOrder.h"
 #include "engine/SearchHost.h"
+#include "engine/SearchShared.h"
 #include "engine/SearchTypes.h"
 #include "engine/TimeControl.h"
 
 class EvalTable;
 class PawnTable;
 class RepTable;
-class Tables;
 class Tablebases;
 class TranspositionTable;
 
@@ -33,36 +33,39 @@ class TranspositionTable;
 // evaluation and pawn tables, keeps the clock, and polls and reports to the host. A helper (index
 // 1 and up) searches its own copy of the board with its own copy of the repetition table (which
 // holds the game and the search path) and its own evaluation and pawn tables, reports nothing
-// and ends only when its stop flag is set. The transposition table is shared by all.
+// and ends only when its stop flag is set. The transposition table is shared by all. All a
+// thread knows of the others is the shared state of its pool (SearchShared): the tables, the
+// endgame tables, the threads' counts and the main thread's stop flag.
 //
 // Depths inside the search are sixteenths of a ply. Scores are from the side to move's view in
 // -32000..32000; a side mated at ply p scores p - 31999. Every node at ply p works in row p of
 // searchMoves; element 0 of the row also hands the node's best move back to its caller.
 class SearchThread {
 public:
-    using KillerMoves = Engine::KillerMoves;
-    using Handover = Engine::Handover;
+    using KillerMoves = MoveOrder::KillerMoves;
+    using Handover = SearchShared::Handover;
     using Row = std::array<Move, Search::ROW_SIZE>;
     static constexpr int LINE_LENGTH = Search::LINE_LENGTH;
     static constexpr int MAX_PLY = Search::MAX_PLY;
     static constexpr int PLY_ROWS = Search::PLY_ROWS;
     static constexpr int ROW_SIZE = Search::ROW_SIZE;
-    static constexpr int POLL_INTERVAL = Engine::POLL_INTERVAL;
+    static constexpr int POLL_INTERVAL = Search::POLL_INTERVAL;
     static constexpr int MULTIPV_MAX = Search::MULTIPV_MAX;
 
-    // The main thread of `owner` (which may be nullptr: a search of its own), reporting to
-    // `host`, when index is 0; else helper `index` with evaluation, pawn and repetition tables of
-    // its own at the sizes of `tables`, and no host.
-    SearchThread(int index, Engine* owner, Tables& tables, SearchHost* host);
+    // The main thread of the pool that shares `shared`, reporting to `host`, when index is 0; else
+    // helper `index` with evaluation, pawn and repetition tables of its own at the sizes of the
+    // shared tables, and no host.
+    SearchThread(int index, SearchShared& shared, SearchHost* host);
     ~SearchThread();
     SearchThread(const SearchThread&) = delete;
     SearchThread& operator=(const SearchThread&) = delete;
 
     // The whole search of the main thread on `board`.
     const SearchResult& search(Board& board, const Limits& limits);
-    // The same beside helpers: the stop flag was cleared before they were woken, and a helper
-    // that completes the depth asked for may have set it already.
-    const SearchResult& searchWithHelpers(Board& board, const Limits& limits);
+    // The same without clearing the stop flag first, as a search beside helpers needs: the flag
+    // was cleared before they were woken, and a helper that completes the depth asked for may
+    // have set it already.
+    const SearchResult& think(Board& board, const Limits& limits);
     // A helper's part: before it is woken, the caller hands it the position, the game's
     // repetition table and the limits (only the root moves of the limits count); `position` and
     // `game` stay unchanged until the helper is idle again. Woken, it copies them in its own
@@ -73,12 +76,11 @@ public:
     // The main thread's result once it has decided: the node count of every thread so far.
     void finishResult();
     // Takes a helper's deeper line as the answer, and reports the extras of its depth (the line
-    // itself is the engine's to report).
+    // itself is the pool's to report).
     void takeLine(const Handover& deeper);
     const SearchResult& result() const { return result_; }
 
-    // The search proper.
-    Move alphaBetaRoot(Board& board, int depth, int alpha, int beta);
+    // The search proper below the root.
     // `lastMove` is the move that led to the node, when the caller knows it: whether the side to
     // move is in check then follows from that move alone. 0 at the root's own position, after a
     // null move and for a second search of the same node.
@@ -100,11 +102,11 @@ public:
     // Nodes not yet credited to a root move; in a direct call of alphaBeta, all of them.
     std::int64_t pendingNodes() const { return nodesSearched; }
     // Nodes of this thread's search so far, as other threads may read them.
-    std::int64_t publishedNodes() const { return published.load(std::memory_order_relaxed); }
-    // Nodes of the whole search: this thread's and the helpers' of its owner.
+    std::int64_t publishedNodes() const { return counts.nodes.load(std::memory_order_relaxed); }
+    // Nodes of the whole search: this thread's and the helpers' of its pool.
     std::int64_t reportedNodes() const;
     // Endgame-table probes of this thread's search so far; other threads may read it.
-    std::int64_t tablebaseHits() const { return tbHits.load(std::memory_order_relaxed); }
+    std::int64_t tablebaseHits() const { return counts.tbHits.load(std::memory_order_relaxed); }
     bool isHelper() const { return index != 0; }
     bool stopped() const { return stopSearch.load(std::memory_order_relaxed); }
     // Every node returns at once from now on.
@@ -117,22 +119,49 @@ public:
 
 private:
     struct Node;
+    // Root search and iterative deepening.
+    void startResult(const Limits& limits);
+    void startLimits(const Limits& limits, std::int64_t startTime);
+    // The root moves in row 0, those of the limits alone when they list any; their number.
+    int collectRootMoves(Board& board, const Limits& limits);
+    // The one-ply scores that order the first iteration; false when a stop cut them short.
+    bool scoreRootMoves(Board& board);
+    void iterate(Board& board);
+    // One iteration at current_depth in the window alpha..beta, widened and searched again until
+    // the score falls inside it; the iteration's best move and score (meaningless once stopped).
+    Move aspirationSearch(Board& board, int& alpha, int& beta);
+    void iterateMultiPV(Board& board);
+    Move alphaBetaRoot(Board& board, int depth, int alpha, int beta);
+    bool finishAfterIteration(int score);
+
+    // Below the root.
     bool tryMove(Board& board, Node& node, int move, bool quietPhase);
-    bool interrupted();
+    // The score of one move already made, by the principal-variation scheme: the first move with
+    // the full window; a later one with a null window, one ply shallower when `reduce` holds and
+    // it gives no check, and again with the full window and no reduction when it lands inside.
+    int searchMove(Board& board, int move, int depth, int alpha, int beta, int childPly, bool first, bool reduce);
+    // The endgame tables' result of a node they cover, when it cuts as a bound does: true, with
+    // the score in `value` (and in the transposition table).
+    bool tablebaseCut(Board& board, int depthPlies, int alpha, int beta, int ply, int& value);
+    // The search's own line at `ply`: `move`, then the line of the child it led to.
+    void extendLine(int ply, int move);
+    // Whether the search is stopped, after a poll every POLL_INTERVAL calls that sets the stop
+    // flag when it says so.
+    bool pollForStop();
     bool shouldWeStop();
-    // The main thread's clock limit, for its owner's helpers.
+    // The main thread's clock limit, for the helpers of its pool.
     void publishStopTime() const;
     void resetSearchState();
-    const SearchResult& think(Board& board, const Limits& limits);
-    void iterateMultiPV(Board& board);
-    bool finishAfterIteration(int score);
+    void prefetchChild(const Board& board, int move, int childDepth) const;
+
+    // What the host is told.
     void reportLine(const LineEval& line, int multipv);
     void reportExtras(int depth) const;
     void reportCurrmove(int move, int number);
-    void prefetchChild(const Board& board, int move, int childDepth) const;
-    // A root move and the table's line from the position it reaches: at most `length` moves in
-    // all. The line is walked from there because a helper may have stored another move for the
-    // root; the board is unchanged afterwards.
+    // A root move and its line: the table's from the position the move reaches, at most `length`
+    // moves in all (walked from there because a helper may have stored another move for the
+    // root); and where that is the beginning of the line this thread's last root search found for
+    // the move and stops short of it, the rest of that line. The board is unchanged afterwards.
     std::array<int, LINE_LENGTH> lineAfter(Board& board, int move, int length) const;
     // The score a root line shows: the tables' when they ranked the root, unless it is a mate.
     int shownScore(int score) const;
@@ -140,15 +169,7 @@ private:
     // Search state.
     std::array<Row, PLY_ROWS> searchMoves{};
     KillerMoves killers{};
-    // By from and to square (a1 = 0 .. h8 = 63), the depths a move was searched at and those at
-    // which it cut off, side by side: the quiet-move scoring reads both at once. Counted in 64
-    // bits: a long search adds up more than the ratio's factor of 1000 leaves room for in 32.
-    struct HistoryCount {
-        std::int64_t tries = 0;
-        std::int64_t cuts = 0;
-    };
-    std::array<std::array<HistoryCount, 64>, 64> history{};
-    HistoryCount& historyOf(int from, int to) { return history[Board::square64(from)][Board::square64(to)]; }
+    MoveOrder::History history{};
     int current_depth = 0;
     int rootMovesCount = 0;
     std::int64_t nodesSearched = 0;
@@ -158,7 +179,8 @@ private:
     // the depth asked for: every node returns at once. Cleared only before a search starts.
     std::atomic<bool> stopSearch{false};
     int nextTimeCheck = POLL_INTERVAL;
-    bool uciExtras = false;
+    // The host asked for the extras: the seldepth and hashfull line and the periodic root-move lines.
+    bool reportsExtras = false;
     // Root moves alphaBetaRoot searches: the first rootSearchCount of the root row. Several lines
     // leave the moves of the earlier lines past it.
     int rootSearchCount = 0;
@@ -171,12 +193,12 @@ private:
     std::int64_t lastInputPoll = 0;
 
     // The endgame tables, when they are loaded: the most pieces probed (0 for none), the depth
-    // from which nodes probe, and the root the tables ranked.
+    // from which nodes probe; and whether they ranked the root, with the score they gave it.
     const Tablebases* tablebases = nullptr;
     int tbPieces = 0;
     int tbProbeDepth = 0;
-    bool tbRoot = false;
-    int tbRootScore = 0;
+    bool rootRankedByTables = false;
+    int rootTablesScore = 0;
 
     // The tables this thread searches with.
     TranspositionTable* transpositionTable;
@@ -189,16 +211,24 @@ private:
     // The answer so far and what the host said; result_.best is the last completed iteration's.
     SearchResult result_{};
 
+    // The line the search found below each ply, as a triangle: searchLine[p] holds
+    // searchLineLength[p] moves from ply p on, and a node at ply p writes only row p (a node at
+    // ply p has at most LINE_LENGTH - p moves below it). It is only read, never searched by: the
+    // printed line continues the table's with it.
+    std::array<std::array<int, LINE_LENGTH>, PLY_ROWS> searchLine{};
+    std::array<int, PLY_ROWS> searchLineLength{};
+
     const int index;
-    Engine* owner;
-    Tables& tables;
+    SearchShared& shared;
     SearchHost* host;
+    // This thread's counts in the shared object.
+    SearchShared::Counts& counts;
     // A helper's completed line for the main thread, guarded by handoverLock.
     mutable std::mutex handoverLock;
     Handover handover{};
-    // A helper's position and limits (copied from rootPosition, which the engine keeps), and its
+    // A helper's position and limits (copied from rootBoard, which the pool keeps), and its
     // own tables (the repetition table copied from rootGame).
-    const Board* rootPosition = nullptr;
+    const Board* rootBoard = nullptr;
     const RepTable* rootGame = nullptr;
     std::unique_ptr<Board> helperBoard;
     std::unique_ptr<Limits> helperLimits;
@@ -209,7 +239,4 @@ private:
     // evaluator, this thread's own work areas.
     std::optional<Evaluation> evaluation;
     See exchange;
-    // On a cache line of its own: other threads read it while this one counts.
-    alignas(64) std::atomic<std::int64_t> published{0};
-    std::atomic<std::int64_t> tbHits{0};
 };

@@ -15,6 +15,9 @@ struct Search {
     static constexpr int ROW_SIZE = 256;
     // Root lines reported per iteration at most: one per root move.
     static constexpr int MULTIPV_MAX = ROW_SIZE;
+    // Nodes (alpha-beta and quiescence alike) between two looks at the clock; the input is read
+    // at most once a millisecond.
+    static constexpr int POLL_INTERVAL = 32;
 
     // Scores are from the side to move's view in -INFINITE_SCORE..INFINITE_SCORE. A side mated
     // at ply p scores p - MATE_SCORE; from MATE_THRESHOLD on, a score is a mate score.
