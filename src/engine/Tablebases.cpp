@@ -28,7 +28,6 @@
 #include <tbprobe.h>
 #endif
 
-using D = Definitions;
 
 namespace {
 
@@ -202,7 +201,7 @@ Position positionOf(const Board& board) {
     add(board.w_pawns, p.pawns, true);
     add(board.b_pawns, p.pawns, false);
     p.ep = board.enPassant >= 0 ? square64(board.enPassant) : 0;
-    p.whiteToMove = board.toMove == D::WHITE_TO_MOVE;
+    p.whiteToMove = board.toMove == Definitions::WHITE_TO_MOVE;
     return p;
 }
 
@@ -526,10 +525,10 @@ bool Tablebases::rankRoot(Board& board, RootRanking& ranking) const {
                     static_cast<int>(square64(Move::toIndex(m))) != to)
                     continue;
                 const int type = Move::moveType(m);
-                const unsigned kind = type == D::PROMOTION_QUEEN    ? TB_PROMOTES_QUEEN
-                                      : type == D::PROMOTION_ROOK   ? TB_PROMOTES_ROOK
-                                      : type == D::PROMOTION_BISHOP ? TB_PROMOTES_BISHOP
-                                      : type == D::PROMOTION_KNIGHT ? TB_PROMOTES_KNIGHT
+                const unsigned kind = type == Definitions::PROMOTION_QUEEN    ? TB_PROMOTES_QUEEN
+                                      : type == Definitions::PROMOTION_ROOK   ? TB_PROMOTES_ROOK
+                                      : type == Definitions::PROMOTION_BISHOP ? TB_PROMOTES_BISHOP
+                                      : type == Definitions::PROMOTION_KNIGHT ? TB_PROMOTES_KNIGHT
                                                                     : TB_PROMOTES_NONE;
                 if (kind != promotes) continue;
                 ranking.moves[i].wdl = static_cast<int>(TB_GET_WDL(results[r]));
