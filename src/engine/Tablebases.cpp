@@ -529,7 +529,7 @@ bool Tablebases::rankRoot(Board& board, RootRanking& ranking) const {
                                       : type == Definitions::PROMOTION_ROOK   ? TB_PROMOTES_ROOK
                                       : type == Definitions::PROMOTION_BISHOP ? TB_PROMOTES_BISHOP
                                       : type == Definitions::PROMOTION_KNIGHT ? TB_PROMOTES_KNIGHT
-                                                                    : TB_PROMOTES_NONE;
+                                                                              : TB_PROMOTES_NONE;
                 if (kind != promotes) continue;
                 ranking.moves[i].wdl = static_cast<int>(TB_GET_WDL(results[r]));
                 ranking.moves[i].plies = static_cast<int>(TB_GET_DTZ(results[r]));
