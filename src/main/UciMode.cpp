@@ -562,6 +562,31 @@ void UciMode::go(const std::string& line) {
         return;
     }
     const GoLimits limits = parseGo(line);
+    const Limits search = searchLimits(limits, received);
+
+    if (debug) printLine(decisionLine(search, limits.infinite));
+
+    // The book first, while it is in use, for a move of a game (see bookAnswers); a book move
+    // that is not legal here is searched over. The book's keys and moves are those of standard
+    // chess: a Chess960 game never asks it.
+    LineEval result;
+    // Said just before the answer it explains.
+    std::string bookNote;
+    askBook(limits, result, bookNote);
+    const bool searched = result.line[0] == 0;
+    SearchOutcome outcome;
+    if (searched) outcome = searchMove(search, limits, result);
+
+    const std::string answer = answerText(result, searched, outcome.searched);
+    // While pondering or searching without end, "bestmove" belongs after the host's "stop" (or
+    // "ponderhit"): a search that ended on its own, or a book answer, waits for that word here.
+    const bool released = searched && (outcome.stopReceived || (limits.ponder && outcome.ponderhitReceived));
+    if ((limits.ponder || limits.infinite) && !released) waitForRelease(limits, bookNote, answer);
+    if (!bookNote.empty()) printLine(bookNote);
+    printLine(answer);
+}
+
+Limits UciMode::searchLimits(const GoLimits& limits, std::int64_t received) {
     const bool white = board.toMove == Definitions::WHITE_TO_MOVE;
     Settings& settings = Settings::getInstance();
     Limits search;
@@ -601,18 +626,11 @@ void UciMode::go(const std::string& line) {
             search.searchMoves[search.searchMovesCount++] = move;
         }
     }
+    return search;
+}
 
-    if (debug) printLine(decisionLine(search, limits.infinite));
-
-    // The book first, while it is in use, for a move of a game (see bookAnswers); a book move
-    // that is not legal here is searched over. The book's keys and moves are those of standard
-    // chess: a Chess960 game never asks it.
-    LineEval result;
-    // The search's result when one was made.
-    const SearchResult* searchedResult = nullptr;
-    // Said just before the answer it explains.
-    std::string bookNote;
-    Book* book = settings.getBook();
+void UciMode::askBook(const GoLimits& limits, LineEval& result, std::string& bookNote) {
+    Book* book = Settings::getInstance().getBook();
     if (book == nullptr && ownBookOption && !bookRefusalReported && !Book::refusal().empty()) {
         // Once per game: the file is there but is no book, so it is not used.
         const std::string& why = Book::refusal();
@@ -640,38 +658,41 @@ void UciMode::go(const std::string& line) {
                            " of " + std::to_string(choice.total);
         }
     }
-    const bool searched = result.line[0] == 0;
-    bool stopReceived = false;
-    bool ponderhitReceived = false;
-    if (searched) {
-        try {
-            host.rootPhase = WinRateModel::phase(board);
-            searchedResult = &engine.search(board, search);
-            // "quit" during the search: no answer, the program ends.
-            if (searchedResult->quitReceived) Uci::endProgram();
-            const std::string tableFault = settings.getTablebases().takeFault();
-            if (!tableFault.empty()) printLine(tableFault);
-            result = searchedResult->best;
-            stopReceived = searchedResult->stopReceived;
-            ponderhitReceived = searchedResult->ponderhitReceived;
-        } catch (const std::exception& e) {
-            std::cerr << "Error: search failed: " << e.what() << std::endl;
-            result = LineEval();
-        }
-        if (strength.weakened() && searchedResult != nullptr) {
-            const int chosen = chooseWeakerMove(*searchedResult, result);
-            // A line the host was not shown is shown now, as the first: the move played is always
-            // one of the lines shown.
-            if (chosen >= multiPV)
-                host.reportLine({result, searchedResult->completedDepth, multiPV > 1 ? 1 : 0, searchedResult->nodes,
-                                 TimeControl::now() - searchedResult->startTime, searchedResult->tablebaseRoot});
-            if (!limits.ponder && !limits.infinite && !stopReceived && (search.clockGiven || search.movetime != 0))
-                waitLikeASearch(*searchedResult);
-        }
-    }
+}
 
-    // Word the answer. The board stays the host's position: the move is made only to check the
-    // reply, which must be legal after it, and taken back.
+UciMode::SearchOutcome UciMode::searchMove(const Limits& search, const GoLimits& limits, LineEval& result) {
+    SearchOutcome outcome;
+    try {
+        host.rootPhase = WinRateModel::phase(board);
+        outcome.searched = &engine.search(board, search);
+        // "quit" during the search: no answer, the program ends.
+        if (outcome.searched->quitReceived) Uci::endProgram();
+        const std::string tableFault = Settings::getInstance().getTablebases().takeFault();
+        if (!tableFault.empty()) printLine(tableFault);
+        result = outcome.searched->best;
+        outcome.stopReceived = outcome.searched->stopReceived;
+        outcome.ponderhitReceived = outcome.searched->ponderhitReceived;
+    } catch (const std::exception& e) {
+        std::cerr << "Error: search failed: " << e.what() << std::endl;
+        result = LineEval();
+    }
+    if (strength.weakened() && outcome.searched != nullptr) {
+        const SearchResult& searched = *outcome.searched;
+        const int chosen = chooseWeakerMove(searched, result);
+        // A line the host was not shown is shown now, as the first: the move played is always
+        // one of the lines shown.
+        if (chosen >= multiPV)
+            host.reportLine({result, searched.completedDepth, multiPV > 1 ? 1 : 0, searched.nodes,
+                             TimeControl::now() - searched.startTime, searched.tablebaseRoot});
+        if (!limits.ponder && !limits.infinite && !outcome.stopReceived && (search.clockGiven || search.movetime != 0))
+            waitLikeASearch(searched);
+    }
+    return outcome;
+}
+
+std::string UciMode::answerText(const LineEval& result, bool searched, const SearchResult* searchedResult) {
+    // The board stays the host's position: the move is made only to check the reply, which must
+    // be legal after it, and taken back.
     const int best = chooseMove(result, board, searched ? searchedResult : nullptr);
     // Mated or stalemated: the score the position has, as a search's last report, before the
     // answer that has no move.
@@ -680,7 +701,7 @@ void UciMode::go(const std::string& line) {
     std::string answer = "bestmove 0000";
     if (best != 0) {
         answer = "bestmove " + Move::inputNotation(best);
-        if (settings.getPonder()) {
+        if (Settings::getInstance().getPonder()) {
             board.makeMove(best);
             if (!isLegal(reply, board)) reply = 0;
             // A line cut to one move still gets a reply to ponder on.
@@ -689,24 +710,20 @@ void UciMode::go(const std::string& line) {
             if (reply != 0) answer += " ponder " + Move::inputNotation(reply);
         }
     }
+    return answer;
+}
 
-    // While pondering or searching without end, "bestmove" belongs after the host's "stop" (or
-    // "ponderhit"): a search that ended on its own, or a book answer, waits for that word here.
-    const bool released = searched && (stopReceived || (limits.ponder && ponderhitReceived));
-    if ((limits.ponder || limits.infinite) && !released) {
-        std::string held;
-        while (true) {
-            if (!readCommand(held)) {
-                if (!bookNote.empty()) printLine(bookNote);
-                printLine(answer);
-                Uci::endProgram();
-            }
-            if (held == "stop" || (limits.ponder && held == "ponderhit")) break;
-            if (held == "isready") printLine("readyok");
-            if (held == "quit") Uci::endProgram();
-            // Anything else is dropped, as it would be during the search.
+void UciMode::waitForRelease(const GoLimits& limits, const std::string& bookNote, const std::string& answer) {
+    std::string held;
+    while (true) {
+        if (!readCommand(held)) {
+            if (!bookNote.empty()) printLine(bookNote);
+            printLine(answer);
+            Uci::endProgram();
         }
+        if (held == "stop" || (limits.ponder && held == "ponderhit")) break;
+        if (held == "isready") printLine("readyok");
+        if (held == "quit") Uci::endProgram();
+        // Anything else is dropped, as it would be during the search.
     }
-    if (!bookNote.empty()) printLine(bookNote);
-    printLine(answer);
 }

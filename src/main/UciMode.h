@@ -137,6 +137,28 @@ public:
     bool debug = false;
 
 private:
+    // What the search of a "go" left for its answer: its result (nullptr when it failed) and
+    // whether "stop" or "ponderhit" came while it ran.
+    struct SearchOutcome {
+        const SearchResult* searched = nullptr;
+        bool stopReceived = false;
+        bool ponderhitReceived = false;
+    };
+
+    // The search's limits for the side to move, its clock running from `received`: a strength
+    // level's cut, and the searchmoves that are legal here (each other one reported).
+    Limits searchLimits(const GoLimits& limits, std::int64_t received);
+    // Reports a refused or missing book once, then puts the book's move, if any, first in
+    // `result` and the note that explains it in `bookNote`.
+    void askBook(const GoLimits& limits, LineEval& result, std::string& bookNote);
+    // Searches the board into `result`; a weaker level then picks its line and takes its time.
+    SearchOutcome searchMove(const Limits& search, const GoLimits& limits, LineEval& result);
+    // The "bestmove" line, with a ponder move when Ponder is on; reports a position without a
+    // move first.
+    std::string answerText(const LineEval& result, bool searched, const SearchResult* searchedResult);
+    // Holds the answer until "stop" (or "ponderhit" when pondering), answering "isready"; at the
+    // end of the input the answer goes out and the program ends.
+    static void waitForRelease(const GoLimits& limits, const std::string& bookNote, const std::string& answer);
     // Drops the game's keys from the repetition table, last first.
     void forgetGameKeys();
     // A weaker level's move: one of the lines of the search just made, whose place it returns.
