@@ -366,7 +366,7 @@ void SearchThread::startResult(const Limits& limits) {
 void SearchThread::startLimits(const Limits& limits, std::int64_t startTime) {
     lastInputPoll = startTime - 1;
     nextTimeCheck = POLL_INTERVAL;
-    reportsExtras = limits.uciExtras;
+    reportsExtras = limits.reportsExtras;
     multiPV = std::clamp(limits.multiPV, 1, MULTIPV_MAX);
     linesShown = limits.linesShown > 0 ? std::min(limits.linesShown, multiPV) : multiPV;
     selDepth = 0;

@@ -608,7 +608,7 @@ Limits UciMode::searchLimits(const GoLimits& limits, std::int64_t received) {
     search.moveOverhead = settings.getMoveOverhead();
     search.pollInput = true;
     search.startTime = received;
-    search.uciExtras = true;
+    search.reportsExtras = true;
     search.multiPV = multiPV;
     if (strength.weakened()) {
         // A level: a node budget and several lines to choose from, of which the host sees the

@@ -199,7 +199,7 @@ TEST(ThreadsTest, HelpersLineComesWithItsExtras) {
     Limits limits;
     limits.depth = 5;
     limits.pollInput = true;
-    limits.uciExtras = true;
+    limits.reportsExtras = true;
     const std::vector<std::string> lines = searchLines(four.engine, four.board, limits);
     static const std::regex SCORE("^info score .* depth ([0-9]+) .*");
     static const std::regex EXTRAS("^info depth ([0-9]+) seldepth [0-9]+ hashfull [0-9]+$");
