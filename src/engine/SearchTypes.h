@@ -64,7 +64,7 @@ struct Limits {
     int mate = 0;              // stop once a mate in at most this many moves is found
     bool ponder = false;
     bool pollInput = false;    // read "stop", "isready" and "quit" even at a fixed depth
-    bool reportsExtras = false;    // also report the seldepth and hashfull line and the root-move lines
+    bool reportsExtras = false; // also report the seldepth and hashfull line and the root-move lines
     std::int64_t startTime = 0;  // when the clock of the move started (TimeControl::now); 0: at the search's start
     int multiPV = 1;           // root lines searched per iteration
     int linesShown = 0;        // of them, the lines reported (the best first); 0 means all
