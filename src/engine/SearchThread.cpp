@@ -45,6 +45,24 @@ constexpr int FAIL_WIDEN_FIRST = 100;
 constexpr int FAIL_WIDEN_SECOND = 200;
 // The deepest iteration, in plies.
 constexpr int MAX_ITERATIONS = 64;
+
+// The depths a helper leaves out, so that the threads spread over the iterations instead of all
+// searching the same one. The main thread searches every depth and the first helper too, a ply
+// ahead of it. The other helpers come in groups, the first of two, the next of four, then six
+// and so on; a helper of group g searches g depths and leaves out the next g, a pattern each
+// helper of its group starts at its own offset.
+bool helperSkipsDepth(int index, int depth) {
+    if (index == 1) return depth < 2;
+    int group = 1;
+    int first = 2;
+    while (index >= first + 2 * group) {
+        first += 2 * group;
+        ++group;
+    }
+    const int offset = index - first;
+    return ((depth + offset) / group) % 2 != 0;
+}
+
 // The "currmove" progress line: only in iterations deeper than PROGRESS_MIN_PLIES plies of a
 // search whose budget exceeds PROGRESS_MIN_BUDGET ms, once half of the budget is spent.
 constexpr int PROGRESS_MIN_PLIES = 10;
@@ -329,8 +347,9 @@ const SearchResult& SearchThread::think(Board& board, const Limits& limits) {
     rootSearchCount = rootMovesCount;
     if (!scoreRootMoves(board)) return result_;
 
-    // Half the helpers start a ply deeper, so that the threads spread over two depths.
-    current_depth = 1 + (index & 1);
+    current_depth = 1;
+    while (index != 0 && helperSkipsDepth(index, current_depth) && !timeControl.depthReached(current_depth))
+        ++current_depth;
     if (multiPV > 1) iterateMultiPV(board);
     else iterate(board);
     return result_;
@@ -446,6 +465,9 @@ void SearchThread::iterate(Board& board) {
         if (finishAfterIteration(score)) return;
 
         ++current_depth;
+        // A helper leaves out no depth past the one asked for: its line is then the answer.
+        while (index != 0 && helperSkipsDepth(index, current_depth) && !timeControl.depthReached(current_depth))
+            ++current_depth;
         selDepth = 0;
     }
 }
