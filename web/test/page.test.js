@@ -11,7 +11,7 @@ const path = require('path');
 const { Chess } = require('chess.js');
 const puppeteer = require('puppeteer-core');
 const { WEB_DIR } = require('./session.js');
-const { browserPath } = require('./browser.js');
+const { browserPath, clickSquare } = require('./browser.js');
 
 const ARTIFACTS = path.resolve(process.env.VARNOLT_ARTIFACTS || path.join(WEB_DIR, '..', 'test-artifacts'));
 const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.svg': 'image/svg+xml',
@@ -43,14 +43,6 @@ async function gameOnPage(page) {
 }
 
 const textOf = (page, selector) => page.$eval(selector, (element) => element.textContent);
-
-async function clickSquare(page, square) {
-  const box = await (await page.$('#board svg')).boundingBox();
-  const size = box.width / 8;
-  const file = square.charCodeAt(0) - 97;
-  const rank = Number(square[1]) - 1;
-  await page.mouse.click(box.x + (file + 0.5) * size, box.y + (7 - rank + 0.5) * size);
-}
 
 test('the page: a game by clicks, analysis, take-back, a FEN', { timeout: 120000 }, async () => {
   const server = await serve(WEB_DIR);
