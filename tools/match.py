@@ -25,6 +25,7 @@ import math
 import os
 import queue
 import random
+import re
 import subprocess
 import sys
 import tempfile
@@ -141,6 +142,52 @@ class Referee:
         self.engine.close()
 
 
+MATE_SCORE = 100000
+
+
+def last_score(lines):
+    """The score of the last info line with one, for the side that moved: centipawns, a mate as
+    +-MATE_SCORE; None when no line gave one."""
+    for line in reversed(lines):
+        m = re.search(r" score (cp|mate) (-?\d+)", line)
+        if m:
+            value = int(m.group(2))
+            if m.group(1) == "mate":
+                return MATE_SCORE if value > 0 else -MATE_SCORE
+            return value
+    return None
+
+
+class Adjudicator:
+    """Ends a game early where both engines' own scores agree, as testers' match runners do: a
+    loss once the loser has seen at most -resign_score for resign_moves moves in a row and the
+    winner at least +resign_score for as many; a draw from move draw_after on once both have
+    seen at most draw_score either way for draw_moves moves in a row. Off when the counts are 0."""
+
+    def __init__(self, args):
+        self.args = args
+        self.scores = ([], [])  # each side's scores, its own view, newest last
+
+    def record(self, side, score, plies):
+        mine = self.scores[side]
+        mine.append(score)
+        a = self.args
+        if a.resign_moves > 0:
+            for loser in (0, 1):
+                lost = self._streak(loser, a.resign_moves, lambda v: v <= -a.resign_score)
+                won = self._streak(1 - loser, a.resign_moves, lambda v: v >= a.resign_score)
+                if lost and won:
+                    return ("0-1" if loser == 0 else "1-0"), "adjudicated: both scores agree on the winner"
+        if a.draw_moves > 0 and plies >= 2 * a.draw_after:
+            if all(self._streak(s, a.draw_moves, lambda v: abs(v) <= a.draw_score) for s in (0, 1)):
+                return "1/2-1/2", "adjudicated: both scores near zero"
+        return None
+
+    def _streak(self, side, count, holds):
+        tail = self.scores[side][-count:]
+        return len(tail) == count and all(v is not None and holds(v) for v in tail)
+
+
 def position(start, moves):
     """The UCI position command: from the start position, or from the FEN `start`."""
     text = f"position fen {start}" if start else "position startpos"
@@ -242,6 +289,7 @@ def play_game(args, index, opening, varnolt_white, out_dir, start=None):
         clock = [args.base * 1000.0, args.base * 1000.0]  # white, black, milliseconds
         inc = args.inc * 1000.0
         made = [0, 0]  # moves each side made since the start
+        adjudicator = Adjudicator(args)
         counts = {}
         while True:
             legal, fen, in_check = referee.facts(res.moves, start)
@@ -305,6 +353,10 @@ def play_game(args, index, opening, varnolt_white, out_dir, start=None):
                 res.reason = f"{who} played illegal {move!r} in {fen}"
                 break
             res.moves.append(move)
+            verdict = adjudicator.record(side, last_score(lines), len(res.moves))
+            if verdict:
+                res.outcome, res.reason = verdict
+                break
     except EngineGone as e:
         res.fault = ("setup", "crash")
         res.reason = f"an engine failed: {e}"
@@ -354,6 +406,13 @@ def main():
     p.add_argument("--hang-grace", type=float, default=10.0, help="seconds past the clock before a hang")
     p.add_argument("--out", default=os.path.join(ROOT, "build-bench", "out"))
     p.add_argument("--movestogo", type=int, default=0, help="moves per control; the clock is filled again after them")
+    p.add_argument("--resign-score", type=int, default=1000, help="centipawns for --resign-moves")
+    p.add_argument("--resign-moves", type=int, default=0,
+                   help="adjudicate a loss after this many moves of each side agreeing (0: never)")
+    p.add_argument("--draw-score", type=int, default=10, help="centipawns for --draw-moves")
+    p.add_argument("--draw-moves", type=int, default=0,
+                   help="adjudicate a draw after this many moves of each side near zero (0: never)")
+    p.add_argument("--draw-after", type=int, default=40, help="the move number draws may be adjudicated from")
     p.add_argument("--engine-option", action="append", default=[], metavar="NAME=VALUE",
                    help="a setoption for Varnolt (repeatable)")
     p.add_argument("--opponent-option", action="append", default=[], metavar="NAME=VALUE",
@@ -416,6 +475,10 @@ def main():
         against += f" (UCI_Elo {args.elo})"
     print()
     print(f"Varnolt vs {against}, {control}, {played} games in {(time.monotonic() - begun) / 60:.1f} min")
+    if args.resign_moves or args.draw_moves:
+        adjudicated = sum(1 for r in results if r.reason.startswith("adjudicated"))
+        print(f"adjudicated: {adjudicated} games (resign {args.resign_moves} moves at {args.resign_score} cp, "
+              f"draw {args.draw_moves} moves within {args.draw_score} cp from move {args.draw_after})")
     print(f"Varnolt: +{wins} ={draws} -{losses}, score {score:.1f}%, Elo {elo_text(wins, draws, losses)}")
     for who in ("varnolt", "opponent"):
         worst = [r.worst[who] for r in results if r.worst.get(who) is not None]
