@@ -11,53 +11,25 @@ seconds a move).
 
 import argparse
 import os
-import re
-import subprocess
 import sys
-import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "lib"))
 import speedsuite  # noqa: E402
+import threads  # noqa: E402  (bench/threads.py: its session, one search at a time)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 
 
 def run(engine, hash_mb, fens, depth):
-    p = subprocess.Popen([engine], stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                         text=True, bufsize=1, cwd=HERE)
-
-    def send(line):
-        p.stdin.write(line + "\n")
-        p.stdin.flush()
-
-    def wait(prefix):
-        seen = []
-        for line in p.stdout:
-            seen.append(line)
-            if line.startswith(prefix):
-                return seen
-        raise RuntimeError("the engine ended")
-
-    send("uci")
-    wait("uciok")
-    for option in ("Threads value 1", f"Hash value {hash_mb}", "OwnBook value false", "Ponder value false"):
-        send("setoption name " + option)
+    """The nodes of each position and the total time, at one thread."""
+    session = threads.Session(engine, 1, hash_mb)
     nodes, took = [], 0.0
     for fen in fens:
-        send("setoption name Clear Hash")
-        send("ucinewgame")
-        send("position fen " + fen)
-        send("isready")
-        wait("readyok")
-        start = time.perf_counter()
-        send(f"go depth {depth}")
-        lines = wait("bestmove")
-        took += time.perf_counter() - start
-        counts = [int(m.group(1)) for m in (re.search(r" nodes (\d+) ", l) for l in lines) if m]
-        nodes.append(counts[-1] if counts else 0)
-    send("quit")
-    p.wait(timeout=30)
+        seconds, n = session.search(fen, depth)
+        took += seconds
+        nodes.append(n)
+    session.close()
     return nodes, took
 
 
@@ -69,7 +41,8 @@ def main():
     ap.add_argument("--positions", type=int, default=50, help="the first N positions of the suite")
     args = ap.parse_args()
     fens = speedsuite.positions()[:args.positions]
-    results = {mb: run(args.engine, mb, fens, args.depth) for mb in args.hash}
+    engine = os.path.abspath(args.engine)
+    results = {mb: run(engine, mb, fens, args.depth) for mb in args.hash}
     largest = max(args.hash)
     base_nodes, base_time = sum(results[largest][0]), results[largest][1]
     mean_nodes = base_nodes / len(fens)

@@ -62,6 +62,7 @@ def main():
         result = next((l for l in summary if l.startswith("Varnolt: +")), "Varnolt: no games")
         faults = sum(int(x) for l in summary if l.startswith("Varnolt ") and "   opponent" in l
                      for x in re.findall(r"Varnolt [a-z ]+: (\d+)", l))
+        faults += sum(int(x) for l in summary for x in re.findall(r"^set-up failures: (\d+)", l))
         table.append((n, result[len("Varnolt: "):], faults))
 
     print()
