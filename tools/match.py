@@ -10,7 +10,8 @@ stalemate, the fifty-move rule, threefold repetition and insufficient material a
 
 Both engines run on a strict clock (default 10 s + 0.1 s per move, measured by this script from
 "go" to "bestmove", no lag forgiven); with --movestogo the clock is filled again every that many
-moves. Reported: wins, draws and losses of Varnolt, its score and Elo difference with a 95%
+moves; with --odds K Varnolt's clock and increment are K times the opponent's (a time-odds
+match: what more thinking time is worth). Reported: wins, draws and losses of Varnolt, its score and Elo difference with a 95%
 interval, the faults (illegal moves, crashes, hangs, that is no answer long after the clock ran
 out, and time forfeits), and for each side the worst move against its clock: the most a move went
 past the clock, or the least time a move left on it.
@@ -286,8 +287,10 @@ def play_game(args, index, opening, varnolt_white, out_dir, start=None):
         for e in engines.values():
             e.send("ucinewgame")
             e.sync()
-        clock = [args.base * 1000.0, args.base * 1000.0]  # white, black, milliseconds
-        inc = args.inc * 1000.0
+        # White's and Black's: clock and increment in milliseconds, Varnolt's times the odds.
+        share = [args.odds if name == "varnolt" else 1.0 for name in names]
+        clock = [args.base * 1000.0 * share[0], args.base * 1000.0 * share[1]]
+        inc = [args.inc * 1000.0 * share[0], args.inc * 1000.0 * share[1]]
         made = [0, 0]  # moves each side made since the start
         adjudicator = Adjudicator(args)
         counts = {}
@@ -318,7 +321,7 @@ def play_game(args, index, opening, varnolt_white, out_dir, start=None):
             who = names[side]
             eng = engines[who]
             eng.send(position(start, res.moves))
-            go = f"go wtime {int(clock[0])} btime {int(clock[1])} winc {int(inc)} binc {int(inc)}"
+            go = f"go wtime {int(clock[0])} btime {int(clock[1])} winc {int(inc[0])} binc {int(inc[1])}"
             if args.movestogo:
                 go += f" movestogo {args.movestogo - made[side] % args.movestogo}"
             eng.send(go)
@@ -342,10 +345,10 @@ def play_game(args, index, opening, varnolt_white, out_dir, start=None):
                 res.fault, res.outcome = (who, "time forfeit"), ("0-1" if side == 0 else "1-0")
                 res.reason = f"{who} lost on time ({-clock[side]:.0f} ms over)"
                 break
-            clock[side] += inc
+            clock[side] += inc[side]
             made[side] += 1
             if args.movestogo and made[side] % args.movestogo == 0:
-                clock[side] += args.base * 1000.0
+                clock[side] += args.base * 1000.0 * share[side]
             words = lines[-1].split()
             move = words[1] if len(words) > 1 else ""
             if move not in legal:
@@ -405,6 +408,7 @@ def main():
     p.add_argument("--max-plies", type=int, default=600)
     p.add_argument("--hang-grace", type=float, default=10.0, help="seconds past the clock before a hang")
     p.add_argument("--out", default=os.path.join(ROOT, "build-bench", "out"))
+    p.add_argument("--odds", type=float, default=1.0, help="Varnolt's clock and increment are this times the opponent's")
     p.add_argument("--movestogo", type=int, default=0, help="moves per control; the clock is filled again after them")
     p.add_argument("--resign-score", type=int, default=1000, help="centipawns for --resign-moves")
     p.add_argument("--resign-moves", type=int, default=0,
@@ -418,6 +422,8 @@ def main():
     p.add_argument("--opponent-option", action="append", default=[], metavar="NAME=VALUE",
                    help="setoptions for the opponent instead of one thread, Hash 16 and the Elo limit; 'none' for none")
     args = p.parse_args()
+    if not args.odds > 0:
+        p.error("--odds must be above 0")
 
     def options(pairs):
         return [tuple(x.split("=", 1)) for x in pairs if x != "none"]
@@ -470,6 +476,8 @@ def main():
     played = wins + draws + losses
     score = (wins + draws / 2) / played * 100 if played else 0.0
     control = f"{args.base:g}s + {args.inc:g}s" + (f", {args.movestogo} moves repeating" if args.movestogo else "")
+    if args.odds != 1.0:
+        control += f", Varnolt's clock {args.odds:g} times"
     against = os.path.basename(args.opponent)
     if not args.opponent_option:
         against += f" (UCI_Elo {args.elo})"
