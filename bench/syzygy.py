@@ -270,7 +270,8 @@ def playout(args):
 def game_args(args, engine_options, opponent, opponent_options):
     return argparse.Namespace(engine=args.varnolt, opponent=opponent, referee=args.stockfish,
                               engine_options=engine_options, opponent_options=opponent_options,
-                              base=args.base, inc=args.inc, movestogo=0, hang_grace=10.0, max_plies=args.max_plies)
+                              base=args.base, inc=args.inc, movestogo=0, hang_grace=10.0, max_plies=args.max_plies,
+                              odds=1.0, resign_moves=0, resign_score=1000, draw_moves=0, draw_score=10, draw_after=40)
 
 
 def winrate(args):
