@@ -21,19 +21,21 @@ class EngineProcess {
 public:
     // Starts `program` with `args` in the working directory `cwd`.
     EngineProcess(const std::string& program, const std::vector<std::string>& args, const std::string& cwd) {
+        // Everything the child needs is made before the fork: tests fork from several threads at
+        // once, and a child that allocated could inherit a lock another thread held and hang
+        // before it ran the program. The pipes close on exec, so no child keeps another's ends.
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(program.c_str()));
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
         int in[2], out[2], err[2];
-        if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) return;
+        if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) return;
         pid = fork();
         if (pid == 0) {
             dup2(in[0], 0);
             dup2(out[1], 1);
             dup2(err[1], 2);
-            for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
             if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
-            std::vector<char*> argv;
-            argv.push_back(const_cast<char*>(program.c_str()));
-            for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
             execv(program.c_str(), argv.data());
             _exit(127);
         }

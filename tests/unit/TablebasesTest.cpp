@@ -474,17 +474,23 @@ TEST(TablebasesProgramTest, WinsConvertedAgainstStockfish) {
         EngineProcess varnolt(VARNOLT_BINARY, {}, dir.path);
         EngineProcess stockfish(STOCKFISH, {}, dir.path);
         if (!varnolt.started() || !stockfish.started()) return game.end = "not started", game;
-        const auto ready = [](EngineProcess& e, const std::vector<std::string>& options) {
+        // Empty when the engine answered "uciok" and "readyok", else what it did instead.
+        const auto ready = [](EngineProcess& e, const std::string& name, const std::vector<std::string>& options) {
             e.send("uci");
-            e.readUntil([](const std::string& l) { return l == "uciok"; });
+            std::vector<std::string> lines = e.readUntil([](const std::string& l) { return l == "uciok"; });
+            if (lines.empty() || lines.back() != "uciok")
+                return "no uciok from " + name + " (" + std::to_string(lines.size()) + " lines; error output: " +
+                       e.errorText() + ")";
             for (const std::string& o : options) e.send("setoption name " + o);
             e.send("isready");
-            const std::vector<std::string> lines = e.readUntil([](const std::string& l) { return l == "readyok"; });
-            return !lines.empty() && lines.back() == "readyok";
+            lines = e.readUntil([](const std::string& l) { return l == "readyok"; });
+            if (lines.empty() || lines.back() != "readyok")
+                return "no readyok from " + name + " (error output: " + e.errorText() + ")";
+            return std::string();
         };
-        if (!ready(varnolt, {"SyzygyPath value " + tablePath()}) ||
-            !ready(stockfish, {"Threads value 1", "Hash value 16"}))
-            return game.end = "no readyok", game;
+        game.end = ready(varnolt, "Varnolt", {"SyzygyPath value " + tablePath()});
+        if (game.end.empty()) game.end = ready(stockfish, "Stockfish", {"Threads value 1", "Hash value 16"});
+        if (!game.end.empty()) return game;
         Board board;
         board.inputFen(fen);
         const int winner = board.toMove;
