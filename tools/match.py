@@ -12,9 +12,9 @@ Both engines run on a strict clock (default 10 s + 0.1 s per move, measured by t
 "go" to "bestmove", no lag forgiven); with --movestogo the clock is filled again every that many
 moves; with --odds K Varnolt's clock and increment are K times the opponent's (a time-odds
 match: what more thinking time is worth). Reported: wins, draws and losses of Varnolt, its score
-and Elo difference with a 95% interval, the faults (illegal moves, crashes, hangs, that is no answer long after the clock ran
-out, and time forfeits), and for each side the worst move against its clock: the most a move went
-past the clock, or the least time a move left on it.
+and Elo difference with a 95% interval, the faults (illegal moves, crashes, hangs, that is no
+answer long after the clock ran out, and time forfeits), and for each side the worst move against
+its clock: the most a move went past the clock, or the least time a move left on it.
 
     python3 tools/match.py --games 100 --concurrency 6
     python3 tools/match.py --opponent build/varnolt --opponent-option none --base 1 --inc 0.1
