@@ -422,8 +422,8 @@ def main():
     p.add_argument("--opponent-option", action="append", default=[], metavar="NAME=VALUE",
                    help="setoptions for the opponent instead of one thread, Hash 16 and the Elo limit; 'none' for none")
     args = p.parse_args()
-    if not args.odds > 0:
-        p.error("--odds must be above 0")
+    if not (args.odds > 0 and math.isfinite(args.odds)):
+        p.error("--odds must be a number above 0")
 
     def options(pairs):
         return [tuple(x.split("=", 1)) for x in pairs if x != "none"]
